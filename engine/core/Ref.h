@@ -1,0 +1,83 @@
+#pragma once
+// Ref<T>: a weak handle to a scene object or component.
+//
+// A target derives from Tracked, which owns a life token. Every Ref shares that token
+// weakly, so a Ref knows whether its target still exists: once the target is destroyed
+// (or removed at once), `alive()` is false and `->` throws MissingReference instead of
+// touching freed memory. Refs are never dangling; they are only ever dead.
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/Errors.h"
+
+namespace ts {
+
+class Tracked {
+ public:
+  Tracked() : life_(std::make_shared<char>(0)) {}
+  Tracked(const Tracked&) : Tracked() {}
+  Tracked& operator=(const Tracked&) { return *this; }
+  virtual ~Tracked() = default;
+
+  const std::shared_ptr<char>& lifeToken() const { return life_; }
+  // Kills every Ref to this target now, even while its memory still lives a little longer.
+  void expireRefs() { life_.reset(); }
+  bool expired() const { return !life_; }
+
+ private:
+  std::shared_ptr<char> life_;
+};
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) : ptr_(target) {
+    if (target) life_ = target->lifeToken();
+  }
+  Ref(T& target) : Ref(&target) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& other) : ptr_(other.ptr_), life_(other.life_), label_(other.label_) {}
+
+  // The target exists (the Ref was set and the target has not been destroyed).
+  bool alive() const { return ptr_ != nullptr && !life_.expired(); }
+  explicit operator bool() const { return alive(); }
+
+  T& get() const {
+    if (!alive()) throw MissingReference(describeMissing());
+    return *ptr_;
+  }
+  T* operator->() const { return &get(); }
+  T& operator*() const { return get(); }
+  // The target, or nullptr when it is unset or gone.
+  T* tryGet() const { return alive() ? ptr_ : nullptr; }
+
+  void reset() {
+    ptr_ = nullptr;
+    life_.reset();
+  }
+
+  // Name of the field this Ref fills (set by the loader); used only in error messages.
+  const char* label() const { return label_; }
+  void setLabel(const char* label) { label_ = label; }
+
+  friend bool operator==(const Ref& a, const Ref& b) { return a.tryGet() == b.tryGet(); }
+  friend bool operator==(const Ref& a, const T* b) { return a.tryGet() == b; }
+
+ private:
+  template <class U>
+  friend class Ref;
+
+  std::string describeMissing() const {
+    std::string what = label_ ? std::string("'") + label_ + "'" : std::string("a reference");
+    return what + (ptr_ ? " refers to a destroyed object" : " is not set");
+  }
+
+  T* ptr_ = nullptr;
+  std::weak_ptr<char> life_;
+  const char* label_ = nullptr;
+};
+
+}  // namespace ts
