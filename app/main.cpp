@@ -1,0 +1,38 @@
+// tapstory: the game's executable. --headless runs without a window.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "app/Headless.h"
+
+int main(int argc, char** argv) {
+  ts::RunOptions o;
+  bool headless = false;
+  CLI::App app{"tapstory: a story told in short scenes, for touch screens"};
+  app.add_flag("--headless", headless, "run without a window");
+  app.add_option("--build", o.build, "the build's scene list (default assets/build.json)");
+  app.add_option("--scene", o.scene, "start at this SceneIndex instead of 0")->check(CLI::NonNegativeNumber);
+  app.add_option("--replay", o.replay, "a replay file of input steps");
+  app.add_option("--trace", o.trace, "write the trace (JSON Lines) here");
+  app.add_option("--dump", o.dump, "write the final scene state (JSON) here");
+  app.add_option("--dt", o.dt, "real seconds per frame (default 1/60)");
+  app.add_option("--until", o.until, "stop at this real time, seconds");
+  app.add_option("--store", o.store, "progress file (:memory: for none)");
+  app.add_option("--seed", o.seed, "random seed");
+  app.add_option("--watch", o.watch, "trace the pose of this object every frame (repeatable)");
+  app.add_flag("--timeline", o.timeline, "print a short readable timeline");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    std::fprintf(stderr, "tapstory: %s (see --help)\n", what.c_str());
+    return 2;
+  }
+  if (!headless) {
+    std::fprintf(stderr, "tapstory: this build has no window yet; run with --headless\n");
+    return 2;
+  }
+  return ts::runHeadless(o);
+}

@@ -1,0 +1,120 @@
+#include "engine/data/FieldTraits.h"
+
+#include "engine/data/Reflect.h"
+#include "engine/scene/SceneObject.h"
+
+namespace ts {
+
+std::string wrongType(const char* expected, const JsonValue& got) {
+  return std::string("wrong type: expected ") + expected + ", got " + jsonTypeName(got);
+}
+
+const std::string& classNameOf(const void* classInfo) {
+  return static_cast<const ClassInfo*>(classInfo)->name;
+}
+
+bool readFloats(float* out, int n, const JsonValue& v, std::string& error) {
+  if (!v.IsArray() || static_cast<int>(v.Size()) != n) {
+    error = "wrong type: expected a list of " + std::to_string(n) + " numbers, got " +
+            (v.IsArray() ? "a list of " + std::to_string(v.Size()) : std::string(jsonTypeName(v)));
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!v[i].IsNumber()) {
+      error = "wrong type: entry " + std::to_string(i) + " must be a number";
+      return false;
+    }
+    out[i] = static_cast<float>(v[i].GetDouble());
+  }
+  return true;
+}
+
+void writeFloats(const float* v, int n, JsonWriter& w) {
+  w.StartArray();
+  for (int i = 0; i < n; ++i) w.Double(v[i]);
+  w.EndArray();
+}
+
+bool FieldTraits<Ref<SceneObject>>::read(Ref<SceneObject>& out, const JsonValue& v,
+                                         LoadContext& ctx, std::string& error) {
+  if (!v.IsString()) return (error = wrongType("a path", v), false);
+  std::string_view text(v.GetString(), v.GetStringLength());
+  if (text.find('#') != std::string_view::npos) {
+    error = "'" + std::string(text) + "' names a component; this field takes an object path";
+    return false;
+  }
+  SceneObject* o = ctx.resolveObject(text, error);
+  if (!o) return false;
+  out = Ref<SceneObject>(o);
+  return true;
+}
+
+void FieldTraits<Ref<SceneObject>>::write(const Ref<SceneObject>& v, JsonWriter& w) {
+  if (SceneObject* o = v.tryGet()) w.String(o->path());
+  else w.Null();
+}
+
+void writeComponentRef(const Component* c, JsonWriter& w) {
+  if (c) w.String(c->path());
+  else w.Null();
+}
+
+bool FieldTraits<Sprite>::read(Sprite& out, const JsonValue& v, LoadContext& ctx, std::string& error) {
+  if (!v.IsString()) return (error = wrongType("a sprite name", v), false);
+  out = ctx.sprite({v.GetString(), v.GetStringLength()}, error);
+  return out.set();
+}
+
+void FieldTraits<Sprite>::write(const Sprite& v, JsonWriter& w) {
+  if (v.set()) w.String(v.name());
+  else w.Null();
+}
+
+bool FieldTraits<Material>::read(Material& out, const JsonValue& v, LoadContext& ctx,
+                                 std::string& error) {
+  if (!v.IsString()) return (error = wrongType("a material name", v), false);
+  out = ctx.material({v.GetString(), v.GetStringLength()}, error);
+  return out.set();
+}
+
+void FieldTraits<Material>::write(const Material& v, JsonWriter& w) {
+  if (v.set()) w.String(v.name());
+  else w.Null();
+}
+
+bool FieldTraits<TemplateRef>::read(TemplateRef& out, const JsonValue& v, LoadContext& ctx,
+                                    std::string& error) {
+  if (!v.IsString()) return (error = wrongType("a template (\"@Name\")", v), false);
+  return ctx.resolveTemplate({v.GetString(), v.GetStringLength()}, out, error);
+}
+
+void FieldTraits<TemplateRef>::write(const TemplateRef& v, JsonWriter& w) {
+  if (v.set()) w.String("@" + v.name());
+  else w.Null();
+}
+
+bool FieldTraits<BoundOperation>::read(BoundOperation& out, const JsonValue& v, LoadContext& ctx,
+                                       std::string& error) {
+  if (!v.IsString()) return (error = wrongType("an operation (\"Path#Class.Operation\")", v), false);
+  return ctx.resolveOperation({v.GetString(), v.GetStringLength()}, out, error);
+}
+
+void FieldTraits<BoundOperation>::write(const BoundOperation& v, JsonWriter& w) { w.String(v.text); }
+
+bool FieldTraits<SceneEvent>::read(SceneEvent& out, const JsonValue& v, LoadContext& ctx,
+                                   std::string& error) {
+  std::vector<BoundOperation> listeners;
+  if (!FieldTraits<std::vector<BoundOperation>>::read(listeners, v, ctx, error)) return false;
+  out.setListeners(std::move(listeners));
+  return true;
+}
+
+void FieldTraits<SceneEvent>::write(const SceneEvent& v, JsonWriter& w) {
+  if (!v.isSet()) {
+    w.Null();
+    return;
+  }
+  FieldTraits<std::vector<BoundOperation>>::write(v.listeners(), w);
+}
+
+}  // namespace ts

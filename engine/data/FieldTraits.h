@@ -1,0 +1,192 @@
+#pragma once
+// How each kind of field is read from scene data, written to dumps, and labelled.
+// Adding a field type to the runtime means adding one specialisation here.
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/data/Assets.h"
+#include "engine/data/BoundOperation.h"
+#include "engine/data/Json.h"
+#include "engine/data/LoadContext.h"
+
+namespace ts {
+
+class SceneObject;
+template <class C>
+struct ClassOf;
+
+std::string wrongType(const char* expected, const JsonValue& got);
+const std::string& classNameOf(const void* classInfo);
+
+template <class T, class Enable = void>
+struct FieldTraits;
+
+struct ScalarTraitsBase {
+  static constexpr bool isList = false;
+  static constexpr bool requiredByDefault = true;
+  template <class T>
+  static void label(T&, const char*) {}
+};
+
+template <>
+struct FieldTraits<bool> : ScalarTraitsBase {
+  static std::string kind() { return "flag"; }
+  static bool read(bool& out, const JsonValue& v, LoadContext&, std::string& error) {
+    if (!v.IsBool()) return (error = wrongType("a flag", v), false);
+    out = v.GetBool();
+    return true;
+  }
+  static void write(bool v, JsonWriter& w) { w.Bool(v); }
+};
+
+template <>
+struct FieldTraits<int32_t> : ScalarTraitsBase {
+  static std::string kind() { return "whole number"; }
+  static bool read(int32_t& out, const JsonValue& v, LoadContext&, std::string& error) {
+    if (!v.IsInt()) return (error = wrongType("a whole number", v), false);
+    out = v.GetInt();
+    return true;
+  }
+  static void write(int32_t v, JsonWriter& w) { w.Int(v); }
+};
+
+template <>
+struct FieldTraits<float> : ScalarTraitsBase {
+  static std::string kind() { return "number"; }
+  static bool read(float& out, const JsonValue& v, LoadContext&, std::string& error) {
+    if (!v.IsNumber()) return (error = wrongType("a number", v), false);
+    out = static_cast<float>(v.GetDouble());
+    return true;
+  }
+  static void write(float v, JsonWriter& w) { w.Double(v); }
+};
+
+template <>
+struct FieldTraits<std::string> : ScalarTraitsBase {
+  static std::string kind() { return "text"; }
+  static bool read(std::string& out, const JsonValue& v, LoadContext&, std::string& error) {
+    if (!v.IsString()) return (error = wrongType("a string", v), false);
+    out.assign(v.GetString(), v.GetStringLength());
+    return true;
+  }
+  static void write(const std::string& v, JsonWriter& w) {
+    w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+  }
+};
+
+bool readFloats(float* out, int n, const JsonValue& v, std::string& error);
+void writeFloats(const float* v, int n, JsonWriter& w);
+
+template <int N>
+struct FieldTraits<glm::vec<N, float, glm::defaultp>> : ScalarTraitsBase {
+  using V = glm::vec<N, float, glm::defaultp>;
+  static std::string kind() { return "list of " + std::to_string(N) + " numbers"; }
+  static bool read(V& out, const JsonValue& v, LoadContext&, std::string& error) {
+    return readFloats(&out[0], N, v, error);
+  }
+  static void write(const V& v, JsonWriter& w) { writeFloats(&v[0], N, w); }
+};
+
+template <>
+struct FieldTraits<Ref<SceneObject>> {
+  static constexpr bool isList = false;
+  static constexpr bool requiredByDefault = true;
+  static std::string kind() { return "object"; }
+  static bool read(Ref<SceneObject>& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  static void write(const Ref<SceneObject>& v, JsonWriter& w);
+  static void label(Ref<SceneObject>& r, const char* name) { r.setLabel(name); }
+};
+
+void writeComponentRef(const Component* c, JsonWriter& w);
+
+template <class C>
+struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static constexpr bool isList = false;
+  static constexpr bool requiredByDefault = true;
+  static std::string kind() { return ClassOf<C>::info ? classNameOf(ClassOf<C>::info) : "component"; }
+  static bool accepts(const Component* c) { return dynamic_cast<const C*>(c) != nullptr; }
+  static bool read(Ref<C>& out, const JsonValue& v, LoadContext& ctx, std::string& error) {
+    if (!v.IsString()) return (error = wrongType("a path", v), false);
+    std::string wanted = kind();
+    Component* c = ctx.resolveComponent({v.GetString(), v.GetStringLength()}, &accepts,
+                                        wanted.c_str(), error);
+    if (!c) return false;
+    out = Ref<C>(dynamic_cast<C*>(c));
+    return true;
+  }
+  static void write(const Ref<C>& v, JsonWriter& w) { writeComponentRef(v.tryGet(), w); }
+  static void label(Ref<C>& r, const char* name) { r.setLabel(name); }
+};
+
+template <>
+struct FieldTraits<Sprite> : ScalarTraitsBase {
+  static std::string kind() { return "sprite"; }
+  static bool read(Sprite& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  static void write(const Sprite& v, JsonWriter& w);
+};
+
+template <>
+struct FieldTraits<Material> : ScalarTraitsBase {
+  static std::string kind() { return "material"; }
+  static bool read(Material& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  static void write(const Material& v, JsonWriter& w);
+};
+
+template <>
+struct FieldTraits<TemplateRef> : ScalarTraitsBase {
+  static std::string kind() { return "template"; }
+  static bool read(TemplateRef& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  static void write(const TemplateRef& v, JsonWriter& w);
+};
+
+template <>
+struct FieldTraits<BoundOperation> : ScalarTraitsBase {
+  static std::string kind() { return "operation"; }
+  static bool read(BoundOperation& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  static void write(const BoundOperation& v, JsonWriter& w);
+  static void label(BoundOperation& b, const char* name) { b.target.setLabel(name); }
+};
+
+template <>
+struct FieldTraits<SceneEvent> {
+  static constexpr bool isList = false;
+  // Unset is a state of its own ("if the event is set").
+  static constexpr bool requiredByDefault = false;
+  static std::string kind() { return "event"; }
+  static bool read(SceneEvent& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  static void write(const SceneEvent& v, JsonWriter& w);
+  static void label(SceneEvent&, const char*) {}
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+  static constexpr bool isList = true;
+  static constexpr bool requiredByDefault = true;
+  static std::string kind() { return "list of " + FieldTraits<T>::kind(); }
+  static bool read(std::vector<T>& out, const JsonValue& v, LoadContext& ctx, std::string& error) {
+    if (!v.IsArray()) return (error = wrongType("a list", v), false);
+    out.clear();
+    out.resize(v.Size());
+    for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+      if (!FieldTraits<T>::read(out[i], v[i], ctx, error)) {
+        error = "entry " + std::to_string(i) + ": " + error;
+        return false;
+      }
+    }
+    return true;
+  }
+  static void write(const std::vector<T>& v, JsonWriter& w) {
+    w.StartArray();
+    for (const auto& e : v) FieldTraits<T>::write(e, w);
+    w.EndArray();
+  }
+  static void label(std::vector<T>& v, const char* name) {
+    for (auto& e : v) FieldTraits<T>::label(e, name);
+  }
+};
+
+}  // namespace ts

@@ -1,0 +1,83 @@
+#include "engine/data/Reflect.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/scene/SceneObject.h"
+
+namespace ts {
+
+const FieldInfo* ClassInfo::field(std::string_view n) const {
+  for (const auto& f : fields)
+    if (f->name == n) return f.get();
+  return nullptr;
+}
+
+const OperationInfo* ClassInfo::operation(std::string_view n) const {
+  for (const auto& op : operations)
+    if (op.name == n) return &op;
+  return nullptr;
+}
+
+ClassRegistry& ClassRegistry::instance() {
+  static ClassRegistry registry;
+  return registry;
+}
+
+const ClassInfo& ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
+  classes_.push_back(std::move(info));
+  return *classes_.back();
+}
+
+const ClassInfo* ClassRegistry::find(std::string_view name) const {
+  for (const auto& c : classes_)
+    if (c->name == name) return c.get();
+  return nullptr;
+}
+
+std::vector<const ClassInfo*> ClassRegistry::all() const {
+  std::vector<const ClassInfo*> out;
+  for (const auto& c : classes_) out.push_back(c.get());
+  std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  return out;
+}
+
+void callOperation(Component& c, std::string_view operation) {
+  const OperationInfo* op = c.classInfo().operation(operation);
+  if (!op) throw SceneDataError(c.className() + " has no operation '" + std::string(operation) + "'");
+  op->call(c);
+}
+
+void BoundOperation::call() const {
+  if (!operation) throw SceneDataError("an operation is not bound");
+  operation->call(target.get());
+}
+
+void SceneEvent::raise() const {
+  // Each listener on its own: one that fails is logged and the rest still run.
+  for (const BoundOperation& l : listeners_) {
+    try {
+      l.call();
+    } catch (const std::exception& e) {
+      Log::error(l.text + ": " + e.what());
+    }
+  }
+}
+
+const std::string& Sprite::name() const {
+  static const std::string none;
+  return asset ? asset->name : none;
+}
+
+const std::string& Material::name() const {
+  static const std::string none;
+  return asset ? asset->name : none;
+}
+
+const std::string& TemplateRef::name() const {
+  static const std::string none;
+  return data ? data->name : none;
+}
+
+}  // namespace ts

@@ -1,0 +1,152 @@
+#pragma once
+// Reflection: every class describes its fields and operations once.
+//
+//   void L1::describe(ClassBinder<L1>& d) {
+//     d.field("winOb", &L1::winOb)
+//      .field("sno", &L1::sno).optional()
+//      .op("Continue", &L1::Continue);
+//   }
+//   TAPSTORY_CLASS(L1)
+//
+// That one description is what the loader reads scene data with, what validation checks,
+// what the dump and trace print, and how scene buttons and replays call operations by name.
+// A field is required unless marked optional; a list field may demand a minimum length.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/data/FieldTraits.h"
+#include "engine/scene/Component.h"
+
+namespace ts {
+
+struct FieldInfo {
+  std::string name;
+  std::string kind;  // for messages and docs: "flag", "number", "object", "ScreenText", ...
+  bool required = true;
+  size_t minLength = 0;
+
+  virtual ~FieldInfo() = default;
+  // Reads the value; reports problems through ctx (with this field's name).
+  virtual void load(Component& c, const JsonValue& value, LoadContext& ctx) const = 0;
+  virtual void save(const Component& c, JsonWriter& out) const = 0;
+  // Names every Ref of the field after it, for run-time error messages.
+  virtual void label(Component& c) const = 0;
+};
+
+struct OperationInfo {
+  std::string name;
+  std::function<void(Component&)> call;
+};
+
+struct ClassInfo {
+  std::string name;
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<std::unique_ptr<FieldInfo>> fields;
+  std::vector<OperationInfo> operations;
+
+  const FieldInfo* field(std::string_view n) const;
+  const OperationInfo* operation(std::string_view n) const;
+};
+
+// Filled at registration; lets code find the ClassInfo of a C++ type.
+template <class C>
+struct ClassOf {
+  static inline const ClassInfo* info = nullptr;
+};
+
+template <class C>
+class ClassBinder {
+ public:
+  explicit ClassBinder(ClassInfo& info) : info_(info) {}
+
+  template <class T>
+  ClassBinder& field(const char* name, T C::*member) {
+    auto f = std::make_unique<Member<T>>();
+    f->name = name;
+    f->kind = FieldTraits<T>::kind();
+    f->required = FieldTraits<T>::requiredByDefault;
+    f->member = member;
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+  // The field before may be left out of the scene data (the class default stands).
+  ClassBinder& optional() {
+    info_.fields.back()->required = false;
+    return *this;
+  }
+  ClassBinder& minLength(size_t n) {
+    info_.fields.back()->minLength = n;
+    return *this;
+  }
+  ClassBinder& op(const char* name, void (C::*fn)()) {
+    info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+    return *this;
+  }
+
+ private:
+  template <class T>
+  struct Member : FieldInfo {
+    T C::*member = nullptr;
+    void load(Component& c, const JsonValue& value, LoadContext& ctx) const override {
+      T& slot = static_cast<C&>(c).*member;
+      std::string error;
+      if (!FieldTraits<T>::read(slot, value, ctx, error)) {
+        ctx.fieldError(name, error);
+        return;
+      }
+      if constexpr (FieldTraits<T>::isList) {
+        if (slot.size() < minLength)
+          ctx.fieldError(name, "list too short: needs at least " + std::to_string(minLength) +
+                                   " entries, has " + std::to_string(slot.size()));
+      }
+    }
+    void save(const Component& c, JsonWriter& out) const override {
+      FieldTraits<T>::write(static_cast<const C&>(c).*member, out);
+    }
+    void label(Component& c) const override {
+      FieldTraits<T>::label(static_cast<C&>(c).*member, name.c_str());
+    }
+  };
+  ClassInfo& info_;
+};
+
+class ClassRegistry {
+ public:
+  static ClassRegistry& instance();
+
+  template <class C>
+  const ClassInfo& add(const char* name) {
+    auto info = std::make_unique<ClassInfo>();
+    info->name = name;
+    info->create = [] { return std::unique_ptr<Component>(new C()); };
+    ClassBinder<C> binder(*info);
+    C::describe(binder);
+    ClassOf<C>::info = info.get();
+    return insert(std::move(info));
+  }
+
+  const ClassInfo* find(std::string_view name) const;
+  std::vector<const ClassInfo*> all() const;
+
+ private:
+  const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
+  std::vector<std::unique_ptr<ClassInfo>> classes_;
+};
+
+// Calls a described operation on a component; throws SceneDataError when it has none.
+void callOperation(Component& c, std::string_view operation);
+
+}  // namespace ts
+
+#define TAPSTORY_CLASS_JOIN2(a, b) a##b
+#define TAPSTORY_CLASS_JOIN(a, b) TAPSTORY_CLASS_JOIN2(a, b)
+// Registers a described class under its C++ name; place once in the class's .cpp file.
+#define TAPSTORY_CLASS(C)                                                            \
+  namespace {                                                                        \
+  [[maybe_unused]] const ::ts::ClassInfo& TAPSTORY_CLASS_JOIN(registered_, C) =      \
+      ::ts::ClassRegistry::instance().add<C>(#C);                                    \
+  }

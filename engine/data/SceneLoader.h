@@ -1,0 +1,36 @@
+#pragma once
+// SceneLoader: builds a Scene from a scene file, checking everything it can see.
+//
+// Every error of a file is collected and thrown at once as a LoadError, one message per
+// problem: "file: object path: Class.field: what is wrong". A scene with errors is not built.
+// Building runs no hook: the engine runs creation hooks once the scene is current.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/data/Json.h"
+
+namespace ts {
+
+class Engine;
+class Scene;
+class SceneObject;
+
+struct TemplateData {
+  std::string name;
+  std::string file;
+  std::shared_ptr<const JsonDocument> document;  // keeps `node` alive
+  const JsonValue* node = nullptr;
+};
+
+class SceneLoader {
+ public:
+  // `file` names the scene in messages; `index` is its SceneIndex.
+  static std::unique_ptr<Scene> load(Engine& engine, const std::string& file, std::string_view text,
+                                     int index);
+  static std::unique_ptr<Scene> loadFile(Engine& engine, const std::string& path, int index);
+  // A copy of a template, under `parent` or at the scene root; no hooks run here.
+  static SceneObject& instantiate(Scene& scene, const TemplateData& t, SceneObject* parent);
+};
+
+}  // namespace ts

@@ -1,0 +1,60 @@
+#pragma once
+// Component: anything attached to a SceneObject (scripts and the engine's own components).
+//
+// A component is owned by its object. It is described once by its class's describe()
+// (fields and operations), which the loader, validation, dumps and calls by name all use.
+#include <string>
+
+#include "engine/core/Ref.h"
+
+namespace ts {
+
+class SceneObject;
+class Scene;
+class Engine;
+struct ClassInfo;
+
+class Component : public Tracked {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  ~Component() override = default;
+
+  SceneObject& object() const { return *owner_; }
+  Scene& scene() const;
+  Engine& engine() const;
+  const ClassInfo& classInfo() const { return *info_; }
+  const std::string& className() const;
+
+  bool enabled() const { return enabled_; }
+  // Traced as "enabled". Scripts: a disabled script gets no scene-start or frame hooks.
+  void setEnabled(bool on);
+  // Enabled, not marked for removal, and its object is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  // Sets the flag from scene data, before the scene is current (not traced).
+  void initEnabled(bool on) { enabled_ = on; }
+  // Marked for removal at the end of the frame, or already removed.
+  bool removed() const { return removed_; }
+
+  // "Path/To/Object#Class" — for messages.
+  std::string path() const;
+
+  // Engine components hook into their scene's per-frame phases here (animation, overlay).
+  virtual void onAttach() {}
+  virtual void onDetach() {}
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  friend class ClassRegistry;
+  template <class C>
+  friend class ClassBinder;
+
+  SceneObject* owner_ = nullptr;
+  const ClassInfo* info_ = nullptr;
+  bool enabled_ = true;
+  bool removed_ = false;
+};
+
+}  // namespace ts

@@ -1,0 +1,139 @@
+#include "engine/scene/SceneObject.h"
+
+#include "engine/runtime/Engine.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneScript.h"
+
+namespace ts {
+
+SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+  expireRefs();
+  for (auto& c : components_) {
+    c->expireRefs();
+    c->onDetach();
+  }
+}
+
+std::string SceneObject::path() const {
+  if (!parent_) return name_;
+  return parent_->path() + "/" + name_;
+}
+
+void SceneObject::setLayer(int layer) {
+  if (layer < 0 || layer > 31) throw SceneDataError(path() + ": layer " + std::to_string(layer) + " is not in 0..31");
+  layer_ = layer;
+}
+
+bool SceneObject::activeInHierarchy() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return true;
+}
+
+void SceneObject::setActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  scene_->engine().trace().event("active").str("obj", path()).flag("on", on);
+  if (on && scene_->built() && activeInHierarchy()) scene_->onActivated(*this);
+}
+
+SceneObject* SceneObject::child(std::string_view name) const {
+  for (const auto& c : children_)
+    if (c->name_ == name) return c.get();
+  return nullptr;
+}
+
+SceneObject* SceneObject::find(std::string_view path) const {
+  const SceneObject* o = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    o = o->child(head);
+    if (!o) return nullptr;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<SceneObject*>(o);
+}
+
+Vec3 SceneObject::position() const {
+  if (!parent_) return localPosition_;
+  return parent_->position() + parent_->rotation() * (parent_->lossyScale() * localPosition_);
+}
+
+Quat SceneObject::rotation() const {
+  if (!parent_) return localRotation_;
+  return parent_->rotation() * localRotation_;
+}
+
+Vec3 SceneObject::lossyScale() const {
+  if (!parent_) return localScale_;
+  return parent_->lossyScale() * localScale_;
+}
+
+void SceneObject::setPosition(Vec3 world) {
+  if (!parent_) {
+    localPosition_ = world;
+    return;
+  }
+  Vec3 s = parent_->lossyScale();
+  Vec3 local = glm::inverse(parent_->rotation()) * (world - parent_->position());
+  localPosition_ = Vec3(s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
+                        s.z != 0 ? local.z / s.z : 0);
+}
+
+void SceneObject::setRotation(Quat world) {
+  localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+}
+
+Component* SceneObject::component(std::string_view className, int index) const {
+  int seen = 0;
+  for (const auto& c : components_) {
+    if (c->className() == className) {
+      if (seen == index) return c.get();
+      ++seen;
+    }
+  }
+  return nullptr;
+}
+
+SceneObject& SceneObject::addChild(std::string name) {
+  auto child = std::make_unique<SceneObject>(*scene_, std::move(name));
+  child->parent_ = this;
+  child->detached_ = detached_;
+  children_.push_back(std::move(child));
+  return *children_.back();
+}
+
+Component& SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& info) {
+  c->owner_ = this;
+  c->info_ = &info;
+  components_.push_back(std::move(c));
+  Component& added = *components_.back();
+  if (detached_) return added;
+  if (auto* s = dynamic_cast<SceneScript*>(&added)) scene_->registerScript(*s);
+  added.onAttach();
+  return added;
+}
+
+void SceneObject::removeComponentNow(Component& c) {
+  for (auto it = components_.begin(); it != components_.end(); ++it) {
+    if (it->get() != &c) continue;
+    c.removed_ = true;
+    c.expireRefs();
+    c.onDetach();
+    std::unique_ptr<Component> owned = std::move(*it);
+    components_.erase(it);
+    scene_->retire(std::move(owned));
+    return;
+  }
+}
+
+void SceneObject::removeComponentAtEndOfFrame(Component& c) {
+  if (c.removed_) return;
+  c.removed_ = true;
+  scene_->markForRemoval(c);
+}
+
+}  // namespace ts

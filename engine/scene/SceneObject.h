@@ -1,0 +1,127 @@
+#pragma once
+// SceneObject: a node of a loaded scene.
+//
+// It has a name (unique among its siblings), a tag ("Untagged" unless set), a layer (0..31),
+// its own active flag, a local placement relative to its parent, ordered children and
+// ordered components, all owned by it. It is active in the hierarchy when it and every
+// parent are active.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/data/Reflect.h"
+#include "engine/scene/Component.h"
+
+namespace ts {
+
+class Scene;
+
+class SceneObject : public Tracked {
+ public:
+  SceneObject(Scene& scene, std::string name);
+  ~SceneObject() override;
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Names from the scene root joined by '/'.
+  std::string path() const;
+  Scene& scene() const { return *scene_; }
+
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  // Traced as "active" when the flag changes. Activating runs the creation hooks of
+  // scripts below that never ran them; their scene-start hooks run before the next frame.
+  void setActive(bool on);
+
+  SceneObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+  SceneObject* child(std::string_view name) const;
+  // A path of child names below this object ("A/B").
+  SceneObject* find(std::string_view path) const;
+
+  // Placement. Local values are relative to the parent; rotations are quaternions,
+  // positions and scales in world units.
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalRotation(Quat q) { localRotation_ = q; }
+  void setLocalScale(Vec3 s) { localScale_ = s; }
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  void setPosition(Vec3 world);
+  void setRotation(Quat world);
+  Vec3 forward() const { return rotation() * kForward; }
+  Vec3 right() const { return rotation() * kRight; }
+  Vec3 up() const { return rotation() * kUp; }
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The n-th component (0-based) whose class is named `className`, or nullptr.
+  Component* component(std::string_view className, int index = 0) const;
+  // The first component of class T (or derived) that is not removed.
+  template <class T>
+  T* getComponent() const {
+    for (const auto& c : components_)
+      if (!c->removed())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T& addComponent();
+
+  // Removes a component before the next line runs: every Ref to it dies at once; its
+  // memory goes at the end of the frame (it may be the code that is running).
+  void removeComponentNow(Component& c);
+  // Stops the component's hooks at once and frees it at the end of the frame; others may
+  // still read it until then.
+  void removeComponentAtEndOfFrame(Component& c);
+
+  // Used by the loader and by copies of templates.
+  SceneObject& addChild(std::string name);
+  Component& attach(std::unique_ptr<Component> c, const ClassInfo& info);
+  void setActiveQuietly(bool on) { activeSelf_ = on; }
+  // Not (yet) part of the scene tree: a template copy being built. Its scripts are not
+  // registered until the scene adopts it.
+  void markDetached() { detached_ = true; }
+  bool detached() const { return detached_; }
+
+ private:
+  friend class Scene;
+  void activateSubtree();
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool detached_ = false;
+  SceneObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 localScale_{1.0f};
+};
+
+template <class T>
+T& SceneObject::addComponent() {
+  if (!ClassOf<T>::info) throw SceneDataError("addComponent: class is not registered");
+  return static_cast<T&>(attach(ClassOf<T>::info->create(), *ClassOf<T>::info));
+}
+
+// Show or hide an object (set its own active flag), as the game's scripts word it.
+inline void show(const Ref<SceneObject>& o) { o->setActive(true); }
+inline void hide(const Ref<SceneObject>& o) { o->setActive(false); }
+
+}  // namespace ts

@@ -1,0 +1,84 @@
+#include "engine/trace/Dump.h"
+
+#include <cstdio>
+
+#include "engine/core/Errors.h"
+#include "engine/data/Reflect.h"
+#include "engine/runtime/Engine.h"
+
+namespace ts {
+
+namespace {
+
+void writeObject(SceneObject& o, JsonWriter& w) {
+  w.StartObject();
+  w.Key("path");
+  w.String(o.path());
+  w.Key("tag");
+  w.String(o.tag());
+  w.Key("layer");
+  w.Int(o.layer());
+  w.Key("active");
+  w.Bool(o.activeSelf());
+  w.Key("activeInHierarchy");
+  w.Bool(o.activeInHierarchy());
+  w.Key("position");
+  Vec3 p = o.position();
+  writeFloats(&p[0], 3, w);
+  w.Key("rotation");
+  Vec3 r = quatToEuler(o.rotation());
+  writeFloats(&r[0], 3, w);
+  w.Key("scale");
+  Vec3 s = o.lossyScale();
+  writeFloats(&s[0], 3, w);
+  w.Key("components");
+  w.StartArray();
+  for (const auto& c : o.components()) {
+    w.StartObject();
+    w.Key("type");
+    w.String(c->className());
+    w.Key("enabled");
+    w.Bool(c->enabled());
+    for (const auto& f : c->classInfo().fields) {
+      w.Key(f->name.c_str(), static_cast<rapidjson::SizeType>(f->name.size()));
+      f->save(*c, w);
+    }
+    w.EndObject();
+  }
+  w.EndArray();
+  w.EndObject();
+}
+
+}  // namespace
+
+std::string dumpScene(Engine& engine) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  w.Key("scene");
+  w.Int(engine.scene().index());
+  w.Key("name");
+  w.String(engine.scene().name());
+  w.Key("frame");
+  w.Int64(engine.frameNumber());
+  w.Key("sceneTime");
+  w.Double(engine.sceneTime());
+  w.Key("objects");
+  w.StartArray();
+  for (Scene* s : {&engine.keptScene(), &engine.scene()})
+    s->visit([&](SceneObject& o) { writeObject(o, w); });
+  w.EndArray();
+  w.EndObject();
+  return buffer.GetString();
+}
+
+void writeDump(Engine& engine, const std::string& path) {
+  std::string text = dumpScene(engine);
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) throw InputError("cannot write the dump file " + path);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fputc('\n', f);
+  std::fclose(f);
+}
+
+}  // namespace ts

@@ -1,0 +1,14 @@
+#pragma once
+// The state dump: the current scene as JSON — every object with its path, active flags and
+// world placement, and each component with the values of its described fields.
+#include <string>
+
+namespace ts {
+
+class Engine;
+
+std::string dumpScene(Engine& engine);
+// Throws InputError when the file cannot be written.
+void writeDump(Engine& engine, const std::string& path);
+
+}  // namespace ts

@@ -1,0 +1,21 @@
+#pragma once
+// The saved progress of the chat levels, shared by the seven level controllers (which are
+// separate classes with no common base): "LNo" is the level number shown, "ScNo" the scene
+// to resume at. A missing key reads as 1.
+#include <cstdint>
+
+namespace ts {
+
+class Engine;
+class ScreenText;
+
+class LevelProgress {
+ public:
+  // Scene start: lc = "LNo"; the text reads "LEVEL " and lc; sno = "ScNo".
+  static void begin(Engine& engine, int32_t& lc, ScreenText& leveltxt, int32_t& sno);
+  // Continue: the next index (sno + 1, or 1 from the last scene on), lc + 1, both saved
+  // ("LNo" first), then that scene is loaded.
+  static void advance(Engine& engine, int32_t& sno, int32_t& lc);
+};
+
+}  // namespace ts

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/store/ProgressStore.h"
+
+namespace ts {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/progressstore-XXXXXX";
+    if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = name;
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs SQL on a database the way another program would, outside the store.
+void runSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+void expectOneFallbackWarning(const CaptureLogSink& log, const std::string& path) {
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
+  const std::string& line = log.lines[0].message;
+  const std::string prefix = "store: cannot use " + path + ": ";
+  const std::string suffix = "; progress is kept in memory for this run";
+  EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+  ASSERT_GT(line.size(), prefix.size() + suffix.size()) << "no reason given: " << line;
+  EXPECT_EQ(line.substr(line.size() - suffix.size()), suffix) << line;
+}
+
+struct Stored {
+  const char* key;
+  int32_t value;
+};
+
+const Stored kStored[] = {
+    {"zero", 0},
+    {"minus one", -1},
+    {"lowest", std::numeric_limits<int32_t>::min()},
+    {"highest", std::numeric_limits<int32_t>::max()},
+    {"coins", 120},
+};
+
+void storeAll(ProgressStore& store) {
+  for (const Stored& s : kStored) store.setInt(s.key, s.value);
+}
+
+void expectAll(const ProgressStore& store) {
+  for (const Stored& s : kStored) {
+    SCOPED_TRACE(s.key);
+    EXPECT_TRUE(store.has(s.key));
+    EXPECT_EQ(store.getInt(s.key, 77), s.value);
+  }
+  EXPECT_FALSE(store.has("absent"));
+  EXPECT_EQ(store.getInt("absent", 77), 77);
+  EXPECT_EQ(store.getInt("absent", -5), -5);
+}
+
+TEST(ProgressStore, InMemoryReturnsStoredValuesAndDefaultsForMissingKeys) {
+  auto store = ProgressStore::open(":memory:");
+  EXPECT_FALSE(store->persistent());
+  storeAll(*store);
+  store->commit();
+  expectAll(*store);
+}
+
+class ProgressStoreFile : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::string path_ = dir_.file("progress.db");
+  CaptureLogSink log_;
+};
+
+TEST_F(ProgressStoreFile, ValuesSurviveCloseAndReopen) {
+  {
+    auto store = ProgressStore::open(path_);
+    ASSERT_TRUE(store->persistent());
+    storeAll(*store);
+    expectAll(*store);  // reads see writes before commit
+    store->commit();
+  }
+  auto reopened = ProgressStore::open(path_);
+  ASSERT_TRUE(reopened->persistent());
+  expectAll(*reopened);
+  EXPECT_TRUE(log_.lines.empty());
+}
+
+TEST_F(ProgressStoreFile, OnlyCommittedWritesReachTheFile) {
+  {
+    auto store = ProgressStore::open(path_);
+    store->setInt("level", 1);
+    store->commit();
+    store->setInt("level", 2);
+    store->commit();  // replaces the saved row
+    store->setInt("level", 3);
+    store->setInt("coins", 50);
+  }
+  auto reopened = ProgressStore::open(path_);
+  EXPECT_EQ(reopened->getInt("level", -1), 2);
+  EXPECT_FALSE(reopened->has("coins"));
+}
+
+TEST(ProgressStore, WriteListenerSeesEveryWriteBeforeCommit) {
+  auto store = ProgressStore::inMemory();
+  std::vector<std::pair<std::string, int32_t>> seen;
+  store->setWriteListener(
+      [&](const std::string& key, int32_t value) { seen.emplace_back(key, value); });
+  store->setInt("a", 1);
+  store->setInt("b", -2);
+  store->setInt("a", 1);  // same value again is still a write
+  const std::vector<std::pair<std::string, int32_t>> expected = {{"a", 1}, {"b", -2}, {"a", 1}};
+  EXPECT_EQ(seen, expected);
+  store->commit();
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(ProgressStoreFile, KilledProcessKeepsTheLastCommittedFrameWhole) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    auto store = ProgressStore::open(path_);
+    if (!store->persistent()) _exit(2);
+    for (int32_t frame = 1;; ++frame) {
+      store->setInt("a", frame);
+      store->setInt("b", frame);
+      store->commit();
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "child ended early, status " << status;
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto store = ProgressStore::open(path_);
+  ASSERT_TRUE(store->persistent());
+  const int32_t a = store->getInt("a", -1);
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(store->getInt("b", -1), a);
+}
+
+// A full disk is simulated with a file size limit of zero: every write then fails.
+TEST_F(ProgressStoreFile, FailedCommitIsReportedOnceAndSavedWithTheNextGoodOne) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    auto store = ProgressStore::open(path_);
+    if (!store->persistent()) _exit(2);
+    store->setInt("a", 1);
+    store->commit();
+
+    CaptureLogSink log;
+    rlimit normal{};
+    getrlimit(RLIMIT_FSIZE, &normal);
+    rlimit none = normal;
+    none.rlim_cur = 0;
+    if (setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(3);
+    store->setInt("a", 2);
+    store->setInt("b", 2);
+    store->commit();
+    store->setInt("c", 3);
+    store->commit();
+    if (setrlimit(RLIMIT_FSIZE, &normal) != 0) _exit(3);
+
+    if (log.lines.size() != 1 || log.lines[0].level != LogLevel::Error) _exit(4);
+    if (store->getInt("a", -1) != 2 || store->getInt("c", -1) != 3) _exit(5);
+    store->setInt("d", 4);
+    store->commit();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 2: not persistent, 3: setrlimit, 4: not exactly one error line, 5: values lost in memory
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  auto store = ProgressStore::open(path_);
+  EXPECT_EQ(store->getInt("a", -1), 2);
+  EXPECT_EQ(store->getInt("b", -1), 2);
+  EXPECT_EQ(store->getInt("c", -1), 3);
+  EXPECT_EQ(store->getInt("d", -1), 4);
+}
+
+TEST_F(ProgressStoreFile, MissingDirectoryFallsBackToMemory) {
+  const std::string missingDir = dir_.file("missing");
+  const std::string path = missingDir + "/progress.db";
+  auto store = ProgressStore::open(path);
+  EXPECT_FALSE(store->persistent());
+  expectOneFallbackWarning(log_, path);
+  EXPECT_FALSE(std::filesystem::exists(missingDir));
+  store->setInt("a", 1);
+  store->commit();
+  EXPECT_EQ(store->getInt("a", 0), 1);
+}
+
+// Files the store must not use, each made by a function given the path.
+struct ForeignFile {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+};
+
+// Our own file, then changed by hand.
+void makeOursThen(const std::string& path, const std::string& sql) {
+  {
+    auto store = ProgressStore::open(path);
+    ASSERT_TRUE(store->persistent());
+    store->setInt("coins", 1);
+    store->commit();
+  }
+  runSql(path, sql);
+}
+
+const ForeignFile kForeignFiles[] = {
+    {"TextFile", [](const std::string& path) { writeBytes(path, "level=3\ncoins=120\n"); }},
+    {"RandomBytes",
+     [](const std::string& path) {
+       std::mt19937 random(7);
+       std::string bytes(4096, '\0');
+       for (char& c : bytes) c = static_cast<char>(random());
+       writeBytes(path, bytes);
+     }},
+    {"OtherApplicationsDatabase",
+     [](const std::string& path) {
+       runSql(path, "CREATE TABLE other(x INTEGER); INSERT INTO other VALUES(1);");
+     }},
+    {"UnmarkedDatabaseWithATableNamedProgress",
+     [](const std::string& path) {
+       runSql(path,
+              "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+              "INSERT INTO progress VALUES('coins', 5);");
+     }},
+    {"OtherApplicationIdWithATableNamedProgress",
+     [](const std::string& path) {
+       runSql(path,
+              "PRAGMA application_id = 305419896;"
+              "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+              "INSERT INTO progress VALUES('coins', 5);");
+     }},
+    {"ValueAboveInt32",
+     [](const std::string& path) { makeOursThen(path, "UPDATE progress SET value = 2147483648"); }},
+    {"ValueBelowInt32",
+     [](const std::string& path) {
+       makeOursThen(path, "UPDATE progress SET value = -2147483649");
+     }},
+    {"TextValue",
+     [](const std::string& path) { makeOursThen(path, "UPDATE progress SET value = 'lots'"); }},
+};
+
+void PrintTo(const ForeignFile& file, std::ostream* out) {
+  *out << file.name;
+}
+
+class ProgressStoreForeignFile : public ::testing::TestWithParam<ForeignFile> {
+ protected:
+  TempDir dir_;
+  std::string path_ = dir_.file("progress.db");
+};
+
+TEST_P(ProgressStoreForeignFile, FallsBackToMemoryAndLeavesTheFileAsItWas) {
+  GetParam().make(path_);
+  if (HasFatalFailure()) return;
+  const std::string before = readBytes(path_);
+  ASSERT_FALSE(before.empty());
+  {
+    CaptureLogSink log;
+    auto store = ProgressStore::open(path_);
+    EXPECT_FALSE(store->persistent());
+    expectOneFallbackWarning(log, path_);
+    EXPECT_FALSE(store->has("coins"));
+    store->setInt("coins", 9);
+    store->commit();
+    EXPECT_EQ(store->getInt("coins", 0), 9);
+  }
+  EXPECT_EQ(readBytes(path_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressStoreForeignFile, ::testing::ValuesIn(kForeignFiles),
+                         [](const ::testing::TestParamInfo<ForeignFile>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace ts
