@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <algorithm>
 
 #include "engine/core/Errors.h"
 #include "engine/runtime/Engine.h"
@@ -49,7 +50,8 @@ class TimelineSink : public TraceSink {
       if (std::count(obj.begin(), obj.end(), '/') == 1) what = "show " + obj;
     }
     if (what.empty()) return;
-    std::printf("%8s s  frame %-6s %s\n", field("rt").c_str(), field("f").c_str(), what.c_str());
+    std::printf("%9.3f s  frame %-6s scene %8.3f s  %s\n", std::atof(field("rt").c_str()),
+                field("f").c_str(), std::atof(field("st").c_str()), what.c_str());
   }
 };
 
