@@ -1,0 +1,94 @@
+// The real scenes of the build: each loads cleanly, and each required reference of the
+// game's scripts, when taken out, is reported with file, object path and field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/Errors.h"
+#include "engine/data/Reflect.h"
+#include "engine/data/SceneLoader.h"
+#include "tests/harness/Harness.h"
+
+using namespace ts;
+using namespace ts::test;
+
+namespace {
+
+std::vector<std::string> buildScenes() {
+  return SceneManager::readBuildFile(sourcePath("assets/build.json"));
+}
+
+std::string toText(const JsonValue& v) {
+  rapidjson::StringBuffer b;
+  JsonWriter w(b);
+  v.Accept(w);
+  return b.GetString();
+}
+
+struct Found {
+  std::string path;
+  JsonValue* component;
+};
+
+void findComponents(JsonValue& objects, const std::string& parent, std::vector<Found>& out) {
+  for (auto& o : objects.GetArray()) {
+    std::string path = parent.empty() ? o["name"].GetString() : parent + "/" + o["name"].GetString();
+    if (o.HasMember("components"))
+      for (auto& c : o["components"].GetArray()) out.push_back({path, &c});
+    if (o.HasMember("children")) findComponents(o["children"], path, out);
+  }
+}
+
+}  // namespace
+
+TEST(GameScenes, EverySceneOfTheBuildLoadsWithoutErrors) {
+  EngineOptions options;
+  options.build = buildScenes();
+  Engine engine(std::move(options));
+  EXPECT_NO_THROW(engine.scenes().validateAll());
+  EXPECT_EQ(engine.scenes().sceneCount(), 8);
+}
+
+TEST(GameScenes, EachRequiredFieldOfTheGameScriptsIsReportedWhenTakenOut) {
+  const std::set<std::string> gameClasses = {"L1", "l2", "l3", "l4", "l5", "l6", "l7",
+                                             "MobileHandler", "BoyfriendHandler",
+                                             "AppTrackingTransparencyManager"};
+  Engine engine(EngineOptions{});
+  int checked = 0;
+  for (const std::string& file : buildScenes()) {
+    std::string text = readTextFile(file);
+    JsonDocument doc;
+    doc.Parse(text.c_str());
+    std::vector<Found> found;
+    findComponents(doc["objects"], "", found);
+    for (const Found& f : found) {
+      std::string type = (*f.component)["type"].GetString();
+      if (!gameClasses.count(type)) continue;
+      const ClassInfo* info = ClassRegistry::instance().find(type);
+      ASSERT_NE(info, nullptr);
+      for (const auto& field : info->fields) {
+        if (!field->required || !f.component->HasMember(field->name.c_str())) continue;
+        JsonDocument copy;
+        copy.CopyFrom(doc, copy.GetAllocator());
+        std::vector<Found> inCopy;
+        findComponents(copy["objects"], "", inCopy);
+        auto it = std::find_if(inCopy.begin(), inCopy.end(), [&](const Found& c) {
+          return c.path == f.path && std::string((*c.component)["type"].GetString()) == type;
+        });
+        it->component->RemoveMember(field->name.c_str());
+        std::string expected = file + ": " + f.path + ": " + type + "." + field->name + ": missing required field";
+        try {
+          SceneLoader::load(engine, file, toText(copy), 1);
+          ADD_FAILURE() << "no error without " << expected;
+        } catch (const LoadError& e) {
+          ASSERT_EQ(e.messages().size(), 1u) << e.what();
+          EXPECT_EQ(e.messages()[0].rfind(expected, 0), 0u) << e.messages()[0];
+        }
+        ++checked;
+      }
+    }
+  }
+  // Seven controllers and seven phones at least: the walk really found the scripts.
+  EXPECT_GT(checked, 7 * 27);
+}
