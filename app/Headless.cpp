@@ -93,6 +93,8 @@ int runHeadless(const RunOptions& o) {
   else if (replay.until) until = *replay.until;
   else if (!replay.steps.empty()) until = replay.steps.back().at + kAfterLastStep;
   if (until < 0.0 || !std::isfinite(until)) return fail("--until must be a number of seconds >= 0");
+  // Also keeps the frame count within a long long.
+  if (until / dt > 1e9) return fail("--until / --dt: more than 1e9 frames");
 
   // A replay is reproducible: unless a store file is named, it runs on a fresh store in
   // memory, seeded with the replay's own entries, and never touches the player's progress.

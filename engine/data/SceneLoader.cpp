@@ -54,7 +54,8 @@ class Builder : public LoadContext {
       return;
     }
     std::string name(sv(nameIt->value));
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    // A template's own root is named "@Name" in messages, its children "@Name/Child".
+    std::string path = asTemplateRoot ? "@" + name : parentPath.empty() ? name : parentPath + "/" + name;
     bool duplicate = parent ? parent->child(name) != nullptr
                             : (!asTemplateRoot && scene_.find(name) != nullptr);
     if (duplicate) error(path, "another object of the same parent has this name");
@@ -383,7 +384,7 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
   // Templates are checked by building one copy of each, discarded afterwards.
   for (const auto& [name, data] : scene->templates) {
     SceneObject* copy = nullptr;
-    builder.buildObject(*data->node, nullptr, "@" + name, &copy, true);
+    builder.buildObject(*data->node, nullptr, "", &copy, true);
     if (copy) builder.setCopyRoot(copy, name);
     builder.fillFields();
     builder.setCopyRoot(nullptr, "");

@@ -5,8 +5,9 @@
 namespace ts {
 
 namespace {
-// Accumulated frame times are not exact; a step due within this of the clock is due.
-constexpr double kDueEpsilon = 1e-9;
+// Accumulated frame times are not exact, and waits often come from float fields of scene
+// data (0.07f is 0.07 + 3e-10): a step due within a microsecond of the clock is due.
+constexpr double kDueEpsilon = 1e-6;
 }  // namespace
 
 Scheduler::Scheduler() {
@@ -156,6 +157,11 @@ void Scheduler::endAll() {
     if (slots_[s].inUse && !slots_[s].running) freeSlot(s);
   heap_.clear();
   nextFrame_.clear();
+}
+
+size_t Scheduler::memoryBytes() const {
+  return slots_.capacity() * sizeof(Slot) + freeSlots_.capacity() * sizeof(uint32_t) +
+         (heap_.capacity() + nextFrame_.capacity() + joining_.capacity()) * sizeof(Entry);
 }
 
 void Scheduler::reportError(uint32_t s, const char* what) {

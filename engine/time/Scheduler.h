@@ -43,6 +43,8 @@ class Scheduler {
   double now() const { return now_; }
   void setClock(double clock);
   size_t waitingCount() const { return live_; }
+  // Bytes of the scheduler's own tables (not the coroutine frames).
+  size_t memoryBytes() const;
 
   void setErrorReporter(ErrorReporter reporter) { reporter_ = reporter; }
   void reportError(uint32_t slot, const char* what);

@@ -29,7 +29,7 @@ struct TraceEvent {
 };
 
 struct HarnessOptions {
-  std::unique_ptr<ProgressStore> store;  // in memory when not given
+  std::unique_ptr<ProgressStore> store = nullptr;  // in memory when not given
   uint64_t seed = 1;
   int bootScene = 0;
   bool boot = true;  // false: call boot() yourself (e.g. after setting store values)

@@ -1,0 +1,241 @@
+// Sequences waiting, resuming, starting and ending on the Scheduler.
+//
+// Goals: a waiting sequence holds at most 128 bytes and costs nothing in frames where it is
+// not due; a resumed step costs at most 100 ns with 10^5 due in one frame and allocates
+// nothing. Counters are per sequence or per step; allocations are counted by replacing the
+// global operator new below.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/time/Scheduler.h"
+#include "engine/time/TimedSequence.h"
+
+namespace {
+long long gAllocations = 0;
+long long gLiveBytes = 0;  // usable bytes of live blocks (malloc headers not included)
+
+void* countedAlloc(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  ++gAllocations;
+  gLiveBytes += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+void countedFree(void* p) noexcept {
+  if (!p) return;
+  gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return countedAlloc(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+
+namespace {
+
+using ts::Scheduler;
+using ts::TimedSequence;
+
+constexpr double kDt = 1.0 / 60.0;  // s
+constexpr int kOwnerTag = 0;
+const Scheduler::Owner kOwner = &kOwnerTag;
+
+TimedSequence waitFarAway() { co_await ts::wait(1e9); }
+TimedSequence everyFrame() {
+  for (;;) co_await ts::nextFrame();
+}
+TimedSequence everyDt(double dt) {
+  for (;;) co_await ts::wait(dt);
+}
+long long gSteps = 0;
+TimedSequence everyDtCounted(double dt) {
+  for (;;) {
+    co_await ts::wait(dt);
+    ++gSteps;
+  }
+}
+TimedSequence endsAtOnce() { co_return; }
+TimedSequence waitsOnceThenEnds(double s) { co_await ts::wait(s); }
+
+double nsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// n sequences waiting far in the future; each iteration is one frame in which none is due.
+void BM_IdleFrameWithWaiting(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  long long liveBefore = gLiveBytes;
+  size_t frameBytesBefore = TimedSequence::liveFrameBytes();
+  auto sched = std::make_unique<Scheduler>();
+  size_t schedBytesEmpty = sched->memoryBytes();
+  for (size_t i = 0; i < n; ++i) sched->start(waitFarAway(), kOwner, nullptr);
+  size_t frameBytes = TimedSequence::liveFrameBytes() - frameBytesBefore;
+  size_t schedBytes = sched->memoryBytes() - schedBytesEmpty;
+  long long heapBytes = gLiveBytes - liveBefore;
+
+  double clock = 0.0;
+  long long allocs0 = gAllocations;
+  for (auto _ : state) {
+    clock += kDt;
+    sched->runDue(clock);
+  }
+  if (sched->waitingCount() != n) state.SkipWithError("a far wait resumed");
+  const double dn = static_cast<double>(n);
+  state.counters["frame_B_per_seq"] = static_cast<double>(frameBytes) / dn;
+  state.counters["sched_B_per_seq"] = static_cast<double>(schedBytes) / dn;
+  state.counters["total_B_per_seq"] = static_cast<double>(frameBytes + schedBytes) / dn;
+  state.counters["heap_B_per_seq"] = static_cast<double>(heapBytes) / dn;
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(gAllocations - allocs0) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IdleFrameWithWaiting)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// n sequences all due in every frame: each iteration is one frame of n resumed steps.
+template <class Make>
+void resumeEveryFrame(benchmark::State& state, Make make) {
+  const auto n = static_cast<size_t>(state.range(0));
+  Scheduler sched;
+  for (size_t i = 0; i < n; ++i) sched.start(make(), kOwner, nullptr);
+  double clock = 0.0;
+  for (int warm = 0; warm < 3; ++warm) sched.runDue(clock += kDt);  // vectors at full size
+
+  long long allocs0 = gAllocations;
+  double ns = 0.0;
+  for (auto _ : state) {
+    clock += kDt;
+    auto t0 = std::chrono::steady_clock::now();
+    sched.runDue(clock);
+    ns += nsSince(t0);
+  }
+  const double steps = static_cast<double>(state.iterations()) * static_cast<double>(n);
+  state.counters["ns_per_step"] = ns / steps;
+  state.counters["allocs_per_step"] = static_cast<double>(gAllocations - allocs0) / steps;
+  if (sched.waitingCount() != n) state.SkipWithError("a looping sequence ended");
+}
+void BM_ResumeNextFrame(benchmark::State& state) {
+  resumeEveryFrame(state, [] { return everyFrame(); });
+}
+void BM_ResumeWaitDt(benchmark::State& state) {
+  resumeEveryFrame(state, [] { return everyDt(kDt); });
+}
+BENCHMARK(BM_ResumeNextFrame)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ResumeWaitDt)->Arg(1000)->Arg(100000);
+
+// Waits of different lengths (1..8 frames), so due and not-due entries share the heap.
+void BM_ResumeMixedWaits(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  Scheduler sched;
+  for (size_t i = 0; i < n; ++i)
+    sched.start(everyDtCounted(kDt * static_cast<double>(1 + i % 8)), kOwner, nullptr);
+  double clock = 0.0;
+  for (int warm = 0; warm < 16; ++warm) sched.runDue(clock += kDt);
+
+  long long allocs0 = gAllocations;
+  double ns = 0.0;
+  double steps = 0.0;
+  for (auto _ : state) {
+    clock += kDt;
+    long long before = gSteps;
+    auto t0 = std::chrono::steady_clock::now();
+    sched.runDue(clock);
+    ns += nsSince(t0);
+    steps += static_cast<double>(gSteps - before);
+  }
+  state.counters["ns_per_step"] = ns / steps;
+  state.counters["allocs_per_step"] = static_cast<double>(gAllocations - allocs0) / steps;
+}
+BENCHMARK(BM_ResumeMixedWaits)->Arg(100000);
+
+// Start + end, 1000 per iteration.
+constexpr int kBatch = 1000;
+
+void BM_StartEndAtOnce(benchmark::State& state) {
+  Scheduler sched;
+  for (int i = 0; i < kBatch; ++i) sched.start(endsAtOnce(), kOwner, nullptr);  // warm the pool
+  long long allocs0 = gAllocations;
+  for (auto _ : state)
+    for (int i = 0; i < kBatch; ++i) sched.start(endsAtOnce(), kOwner, nullptr);
+  const double seqs = static_cast<double>(state.iterations()) * kBatch;
+  state.SetItemsProcessed(static_cast<int64_t>(seqs));
+  state.counters["ns_per_seq"] =
+      benchmark::Counter(seqs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_seq"] = static_cast<double>(gAllocations - allocs0) / seqs;
+}
+BENCHMARK(BM_StartEndAtOnce);
+
+// Each iteration starts a batch that waits one frame, then runs the frame that ends it.
+void BM_StartWaitOnceEnd(benchmark::State& state) {
+  Scheduler sched;
+  double clock = 0.0;
+  auto batch = [&] {
+    for (int i = 0; i < kBatch; ++i) sched.start(waitsOnceThenEnds(kDt / 2), kOwner, nullptr);
+    sched.runDue(clock += kDt);
+  };
+  batch();
+  long long allocs0 = gAllocations;
+  for (auto _ : state) batch();
+  if (sched.waitingCount() != 0) state.SkipWithError("a sequence did not end");
+  const double seqs = static_cast<double>(state.iterations()) * kBatch;
+  state.SetItemsProcessed(static_cast<int64_t>(seqs));
+  state.counters["ns_per_seq"] =
+      benchmark::Counter(seqs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_seq"] = static_cast<double>(gAllocations - allocs0) / seqs;
+}
+BENCHMARK(BM_StartWaitOnceEnd);
+
+// Start, then stop through the handle while it waits.
+void BM_StartStop(benchmark::State& state) {
+  Scheduler sched;
+  std::vector<ts::SequenceHandle> handles(kBatch);
+  auto batch = [&] {
+    for (int i = 0; i < kBatch; ++i) handles[i] = sched.start(waitFarAway(), kOwner, nullptr);
+    for (int i = 0; i < kBatch; ++i) sched.stop(handles[i]);
+  };
+  batch();
+  long long allocs0 = gAllocations;
+  for (auto _ : state) batch();
+  const double seqs = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["ns_per_seq"] =
+      benchmark::Counter(seqs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_seq"] = static_cast<double>(gAllocations - allocs0) / seqs;
+}
+BENCHMARK(BM_StartStop);
+
+// A scene's sequences ending with it: start n waiting, end them through their owner.
+void BM_EndOwnedBy(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  Scheduler sched;
+  double ns = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) sched.start(waitFarAway(), kOwner, nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    sched.endOwnedBy(kOwner);
+    ns += nsSince(t0);
+  }
+  state.counters["end_ns_per_seq"] = ns / (static_cast<double>(state.iterations()) * n);
+}
+BENCHMARK(BM_EndOwnedBy)->Arg(10000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
