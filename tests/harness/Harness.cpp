@@ -55,7 +55,14 @@ std::string tempDir() {
   return pattern;
 }
 
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
 void writeFile(const std::string& path, const std::string& text) {
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent);
   std::ofstream out(path, std::ios::binary);
   out << text;
 }
@@ -167,17 +174,23 @@ std::vector<std::string> SceneHarness::logLines(const std::string& level) const 
   return out;
 }
 
-int runTapstory(const std::string& args, std::string* output) {
-  std::string cmd = std::string(TAPSTORY_EXE) + " " + args + " 2>&1";
+RunResult runTapstory(const std::string& args, const std::string& cwd) {
+  // stderr goes to a file beside the run, so that the two streams stay apart.
+  TempDir scratch;
+  std::string errFile = scratch / "stderr";
+  std::string cmd = std::string(TAPSTORY_EXE) + " " + args + " 2>'" + errFile + "'";
+  if (!cwd.empty()) cmd = "cd '" + cwd + "' && " + cmd;
+  RunResult r;
   std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  std::string out;
+  if (!p) return r;
   std::array<char, 4096> buf;
   size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
   int status = pclose(p);
-  if (output) *output = out;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  r.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
 
 std::vector<TraceEvent> readTraceFile(const std::string& path) {

@@ -85,12 +85,27 @@ class SceneHarness {
   double dt_ = 1.0 / 60.0;
 };
 
-// Runs the built tapstory executable; returns the exit code, stdout+stderr in `output`.
-int runTapstory(const std::string& args, std::string* output = nullptr);
+// One run of the built tapstory executable. `code` is -1 when it died of a signal.
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+// Runs it with `args` (shell words) in directory `cwd` (empty: the current one).
+RunResult runTapstory(const std::string& args, const std::string& cwd = "");
 std::string sourcePath(const std::string& relative);
 std::string fixturePath(const std::string& relative);
-// A fresh temporary directory for this test.
+// A fresh temporary directory for this test (left behind; see TempDir).
 std::string tempDir();
+// A fresh temporary directory, removed with everything in it at the end of the scope.
+struct TempDir {
+  std::string path = tempDir();
+  TempDir() = default;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  std::string operator/(const std::string& relative) const { return path + "/" + relative; }
+};
+// Writes `text` to `path`, making its directories.
 void writeFile(const std::string& path, const std::string& text);
 std::vector<TraceEvent> readTraceFile(const std::string& path);
 

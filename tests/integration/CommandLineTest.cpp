@@ -1,0 +1,150 @@
+// The headless executable as a user meets it: exit codes, and one line on stderr per
+// problem for bad arguments, scene files and replays. Nothing given here may crash it.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "tests/harness/Harness.h"
+
+namespace ts {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// A run in a fresh directory holding the cli fixture build, plus any files of the case.
+struct Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // relative path, contents
+  std::string args;  // after --headless --store :memory:, and --build build.json unless it names one
+  int exitCode;
+  const char* says;  // a part of the one line on stderr (empty: nothing is printed)
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string kGoodBuild = R"({"scenes": ["scenes/a.json"]})";
+const std::string kGoodScene = R"({"scene": "a", "objects": [
+    {"name": "Canvas", "children": [
+      {"name": "Hidden", "active": false, "children": [
+        {"name": "Go", "components": [
+          {"type": "ScreenRect", "position": [540, 400, 0], "size": [400, 120]},
+          {"type": "Button", "onClick": []}]}]}]}]})";
+
+const Case kCases[] = {
+    {"PlainRunEndsWithZero", {}, "--until 1", 0, ""},
+    {"UnknownFlag", {}, "--frobnicate", 2, "--frobnicate"},
+    {"DtNotANumber", {}, "--dt soon", 2, "--dt"},
+    {"DtZero", {}, "--dt 0", 2, "--dt"},
+    {"NegativeUntil", {}, "--until -3", 2, "--until"},
+    {"SceneOutsideTheBuild", {}, "--scene 7", 2, "scene 7 is not in the build"},
+    {"MissingBuildFile", {}, "--build nowhere.json", 2, "nowhere.json"},
+    {"MalformedBuildFile", {{"bad-build.json", "{\"scenes\": [\"a.json\""}}, "--build bad-build.json", 2,
+     "bad-build.json: line 1"},
+    {"MalformedSceneFile",
+     {{"scenes/a.json", "{\"scene\": \"a\", \"objects\": [\n  {\"name\": \"X\",, }]}"}}, "", 2,
+     "scenes/a.json: line 2"},
+    {"SceneWithAnUnknownClass",
+     {{"scenes/a.json", R"({"scene": "a", "objects": [{"name": "X", "components": [{"type": "Nope"}]}]})"}},
+     "", 2, "scenes/a.json: X: Nope: unknown class"},
+    {"MalformedReplay", {{"r.json", "{\"steps\": [ {\"at\": 1,"}}, "--replay r.json", 2, "r.json: line 1"},
+    {"ReplayStepWithoutAnAction", {{"r.json", R"({"steps": [{"at": 1}]})"}}, "--replay r.json", 2,
+     "r.json: steps[0]"},
+    {"MissingReplay", {}, "--replay gone.json", 2, "gone.json"},
+    {"TraceFileThatCannotBeWritten", {}, "--trace no-such-dir/t.jsonl", 2, "no-such-dir/t.jsonl"},
+    {"ReplayPressOnAHiddenButton", {{"r.json", R"({"steps": [{"at": 0.2, "press": "Canvas/Hidden/Go"}]})"}},
+     "--replay r.json", 1, "replay step 0 (at 0.2 s, press \"Canvas/Hidden/Go\"): the button is hidden"},
+    {"ReplayPressOnAnUnknownPath", {{"r.json", R"({"steps": [{"at": 0.1, "press": "Canvas/Nope"}]})"}},
+     "--replay r.json", 1, "no object at this path"},
+    {"ReplayTapOnAnObjectWithoutCollider", {{"r.json", R"({"steps": [{"at": 0.1, "tap": "Canvas"}]})"}},
+     "--replay r.json", 1, "needs a collider"},
+    {"ReplayCallOfAnUnknownOperation",
+     {{"r.json", R"({"steps": [{"at": 0.1, "call": "Canvas/Hidden/Go#Button.Explode"}]})"}},
+     "--replay r.json", 1, "replay step 0"},
+};
+
+class CommandLine : public ::testing::TestWithParam<Case> {};
+
+// A directory with a good build of one scene, plus `files` over it.
+void writeRun(const test::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  test::writeFile(dir / "build.json", kGoodBuild);
+  test::writeFile(dir / "scenes/a.json", kGoodScene);
+  for (const auto& [path, text] : files) test::writeFile(dir / path, text);
+}
+
+TEST_P(CommandLine, ExitCodeAndOneLineNamingTheProblem) {
+  const Case& c = GetParam();
+  test::TempDir dir;
+  writeRun(dir, c.files);
+  std::string build = c.args.find("--build") == std::string::npos ? "--build build.json " : "";
+  test::RunResult r = test::runTapstory("--headless --store :memory: " + build + c.args, dir.path);
+  EXPECT_EQ(r.code, c.exitCode) << r.err;
+  std::vector<std::string> lines = linesOf(r.err);
+  if (*c.says == '\0') {
+    EXPECT_TRUE(lines.empty()) << r.err;
+    return;
+  }
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_EQ(lines[0].rfind("tapstory: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(CommandLineScene, EveryFaultOfASceneFileIsReportedOneLineEach) {
+  test::TempDir dir;
+  writeRun(dir, {{"scenes/a.json", R"({"scene": "a", "objects": [
+      {"name": "X", "components": [{"type": "Nope"}, {"type": "ScreenText", "text": 3}]}]})"}});
+  test::RunResult r = test::runTapstory("--headless --store :memory: --build build.json", dir.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(linesOf(r.err),
+            (std::vector<std::string>{
+                "tapstory: scenes/a.json: X: Nope: unknown class",
+                "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number"}));
+}
+
+// Garbage of every shape wherever a user can put a file: the program answers with an exit
+// code and never dies of a signal.
+TEST(CommandLineRobustness, GarbageFilesNeverCrashTheProgram) {
+  const std::string garbage[] = {"",
+                                 "null",
+                                 "[]",
+                                 "{}",
+                                 "\"text\"",
+                                 "{\"scenes\": 3}",
+                                 "{\"scenes\": [3]}",
+                                 "{\"scene\": 1, \"objects\": {}}",
+                                 "{\"objects\": [{\"name\": \"\"}, {\"name\": \"a/b\"}]}",
+                                 "{\"steps\": {}}",
+                                 "{\"steps\": [{\"at\": \"x\", \"press\": 1}]}",
+                                 "{\"dt\": -1, \"until\": 1e308, \"steps\": []}",
+                                 std::string(5000, '['),
+                                 std::string("\xff\xfe\0garbage", 10)};
+  for (const std::string& g : garbage) {
+    SCOPED_TRACE(g.substr(0, 40));
+    test::TempDir dir;
+    writeRun(dir, {{"g.json", g}});
+    const char* runs[] = {"--build g.json", "--build build.json --replay g.json",
+                          "--build build.json --dump g.json"};
+    for (const char* args : runs) {
+      test::RunResult r = test::runTapstory(std::string("--headless --store :memory: --until 0.1 ") + args, dir.path);
+      EXPECT_GE(r.code, 0) << args << ": " << r.err;
+      EXPECT_LE(r.code, 2) << args << ": " << r.err;
+    }
+    test::writeFile(dir / "scenes/a.json", g);
+    test::RunResult r = test::runTapstory("--headless --store :memory: --until 0.1 --build build.json", dir.path);
+    EXPECT_EQ(r.code, 2) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace ts
