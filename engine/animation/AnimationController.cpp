@@ -11,7 +11,8 @@ void AnimationController::play(std::string_view state) {
   if (!states.empty() && std::find(states.begin(), states.end(), state) == states.end())
     Log::warning("AnimationController on " + object().path() + ": no state '" +
                  std::string(state) + "'");
-  engine().trace().event("play").str("obj", object().path()).str("name", state);
+  if (engine().trace().on())
+    engine().trace().event("play").str("obj", object().path()).str("name", state);
   requested_ = std::string(state);
   hasRequest_ = true;
 }
@@ -24,7 +25,8 @@ void AnimationController::setBool(std::string_view name, bool value) {
     return;  // parameters start false; no change to report
   }
   bools_[std::string(name)] = value;
-  engine().trace().event("bool").str("obj", object().path()).str("name", name).flag("on", value);
+  if (engine().trace().on())
+    engine().trace().event("bool").str("obj", object().path()).str("name", name).flag("on", value);
 }
 
 bool AnimationController::getBool(std::string_view name) const {
@@ -34,7 +36,8 @@ bool AnimationController::getBool(std::string_view name) const {
 
 void AnimationController::setTrigger(std::string_view name) {
   triggers_.emplace(name);
-  engine().trace().event("trigger").str("obj", object().path()).str("name", name);
+  if (engine().trace().on())
+    engine().trace().event("trigger").str("obj", object().path()).str("name", name);
 }
 
 void AnimationController::resetTrigger(std::string_view name) {
@@ -59,7 +62,8 @@ void AnimationController::update() {
   hasRequest_ = false;
   current_ = std::move(requested_);
   requested_.clear();
-  engine().trace().event("state").str("obj", object().path()).str("name", current_);
+  if (engine().trace().on())
+    engine().trace().event("state").str("obj", object().path()).str("name", current_);
 }
 
 void AnimationController::onAttach() { scene().animators.push_back(this); }

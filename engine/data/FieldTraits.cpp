@@ -40,7 +40,9 @@ bool FieldTraits<Ref<SceneObject>>::read(Ref<SceneObject>& out, const JsonValue&
   if (!v.IsString()) return (error = wrongType("a path", v), false);
   std::string_view text(v.GetString(), v.GetStringLength());
   if (text.find('#') != std::string_view::npos) {
-    error = "'" + std::string(text) + "' names a component; this field takes an object path";
+    error = '\'';
+    error += text;
+    error += "' names a component; this field takes an object path";
     return false;
   }
   SceneObject* o = ctx.resolveObject(text, error);

@@ -25,7 +25,6 @@ class Builder : public LoadContext {
   struct Pending {
     Component* component;
     const JsonValue* node;
-    std::string objectPath;
   };
 
   std::vector<std::string> errors;
@@ -36,31 +35,36 @@ class Builder : public LoadContext {
     errors.push_back(file_ + ": " + where + ": " + what);
   }
   void fieldError(const std::string& field, const std::string& message) override {
-    errors.push_back(file_ + ": " + currentPath_ + ": " + currentClass_ + "." + field + ": " +
+    errors.push_back(file_ + ": " + messagePath(*currentObject_) + ": " + currentClass_ + "." + field + ": " +
                      message);
   }
 
   // --- building objects (pass 1)
-  void buildObject(const JsonValue& node, SceneObject* parent, const std::string& parentPath,
-                   SceneObject** made, bool asTemplateRoot = false) {
-    std::string where = parentPath.empty() ? std::string("<object>") : parentPath + "/<object>";
+  // Where the next object goes: its parent's path, or "" at the root. Reused by every object
+  // of the file, so that building allocates no path strings.
+  std::string path;
+
+  void buildObject(const JsonValue& node, SceneObject* parent, SceneObject** made,
+                   bool asTemplateRoot = false) {
+    const size_t parentLength = path.size();
     if (!node.IsObject()) {
-      error(where, "an object must be a JSON object, not " + std::string(jsonTypeName(node)));
+      error(path.empty() ? "<object>" : path + "/<object>",
+            "an object must be a JSON object, not " + std::string(jsonTypeName(node)));
       return;
     }
     auto nameIt = node.FindMember("name");
     if (nameIt == node.MemberEnd() || !nameIt->value.IsString() || nameIt->value.GetStringLength() == 0) {
-      error(where, "every object needs a \"name\" string");
+      error(path.empty() ? "<object>" : path + "/<object>", "every object needs a \"name\" string");
       return;
     }
-    std::string name(sv(nameIt->value));
+    std::string_view name = sv(nameIt->value);
     // A template's own root is named "@Name" in messages, its children "@Name/Child".
-    std::string path = asTemplateRoot ? "@" + name : parentPath.empty() ? name : parentPath + "/" + name;
-    bool duplicate = parent ? parent->child(name) != nullptr
-                            : (!asTemplateRoot && scene_.find(name) != nullptr);
-    if (duplicate) error(path, "another object of the same parent has this name");
+    if (asTemplateRoot) path.assign("@");
+    else if (!path.empty()) path += '/';
+    path += name;
+    if (!parent && !asTemplateRoot) rootNames_.push_back(name);
 
-    SceneObject& o = parent ? parent->addChild(name) : addRoot(name, asTemplateRoot);
+    SceneObject& o = parent ? parent->addChild(std::string(name)) : addRoot(std::string(name), asTemplateRoot);
     if (made) *made = &o;
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
@@ -86,19 +90,43 @@ class Builder : public LoadContext {
       } else if (key == "components") {
         if (!v.IsArray()) problem = wrongType("a list", v);
         else
-          for (const auto& c : v.GetArray()) buildComponent(c, o, path);
+          for (const auto& c : v.GetArray()) buildComponent(c, o);
       } else if (key == "children") {
-        if (!v.IsArray()) problem = wrongType("a list", v);
-        else
-          for (const auto& c : v.GetArray()) buildObject(c, &o, path, nullptr);
+        if (!v.IsArray()) {
+          problem = wrongType("a list", v);
+        } else {
+          o.reserveChildren(v.Size());
+          for (const auto& c : v.GetArray()) buildObject(c, &o, nullptr);
+          reportDuplicateNames(o.children(), [](const auto& c) { return std::string_view(c->name()); });
+        }
       } else {
         problem = "unknown key \"" + std::string(key) + "\"";
       }
       if (!problem.empty()) error(path, std::string(key) + ": " + problem);
     }
+    path.resize(asTemplateRoot ? 0 : parentLength);
   }
 
-  void buildComponent(const JsonValue& node, SceneObject& o, const std::string& path) {
+  // Names are unique among siblings. Sorting the names makes this linear-logarithmic, so a
+  // parent with 10^5 children costs no more per child than one with ten.
+  template <class List, class NameOf>
+  void reportDuplicateNames(const List& list, NameOf nameOf) {
+    if (list.size() < 2) return;
+    names_.clear();
+    for (const auto& item : list) names_.push_back(nameOf(item));
+    std::sort(names_.begin(), names_.end());
+    for (size_t i = 1; i < names_.size(); ++i)
+      if (names_[i] == names_[i - 1] && (i + 1 == names_.size() || names_[i + 1] != names_[i]))
+        error(path.empty() ? std::string(names_[i]) : path + "/" + std::string(names_[i]),
+              "another object of the same parent has this name");
+  }
+  void reportDuplicateRootNames() {
+    std::vector<std::string_view> roots = std::move(rootNames_);
+    path.clear();
+    reportDuplicateNames(roots, [](std::string_view n) { return n; });
+  }
+
+  void buildComponent(const JsonValue& node, SceneObject& o) {
     if (!node.IsObject()) {
       error(path, "a component must be a JSON object");
       return;
@@ -115,7 +143,7 @@ class Builder : public LoadContext {
       return;
     }
     Component& c = o.attach(info->create(), *info);
-    pending.push_back({&c, &node, path});
+    pending.push_back({&c, &node});
   }
 
   // --- fields (pass 2)
@@ -123,7 +151,7 @@ class Builder : public LoadContext {
     for (const Pending& p : pending) {
       Component& c = *p.component;
       const ClassInfo& info = c.classInfo();
-      currentPath_ = p.objectPath;
+      currentObject_ = &c.object();
       currentClass_ = info.name;
       const JsonValue& node = *p.node;
       for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
@@ -278,10 +306,19 @@ class Builder : public LoadContext {
   }
   static void setEnabledQuietly(Component& c, bool on);
 
+  // An object's path as messages name it: inside the check copy of a template, "@Name/...".
+  std::string messagePath(const SceneObject& o) const {
+    const SceneObject* root = &o;
+    while (root->parent()) root = root->parent();
+    return root == copyRoot_ && !copyRoot_->parent() ? "@" + o.path() : o.path();
+  }
+
   Scene& scene_;
   std::string file_;
-  std::string currentPath_;
+  const SceneObject* currentObject_ = nullptr;
   std::string currentClass_;
+  std::vector<std::string_view> rootNames_;
+  std::vector<std::string_view> names_;
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
 };
@@ -377,14 +414,17 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
 
   if (!objects) builder.error("<file>", "missing \"objects\" list");
   else if (!objects->IsArray()) builder.error("objects", wrongType("a list", *objects));
-  else
-    for (const auto& o : objects->GetArray()) builder.buildObject(o, nullptr, "", nullptr);
+  else {
+    for (const auto& o : objects->GetArray()) builder.buildObject(o, nullptr, nullptr);
+    builder.reportDuplicateRootNames();
+  }
   builder.fillFields();
 
   // Templates are checked by building one copy of each, discarded afterwards.
   for (const auto& [name, data] : scene->templates) {
     SceneObject* copy = nullptr;
-    builder.buildObject(*data->node, nullptr, "", &copy, true);
+    builder.path.clear();
+    builder.buildObject(*data->node, nullptr, &copy, true);
     if (copy) builder.setCopyRoot(copy, name);
     builder.fillFields();
     builder.setCopyRoot(nullptr, "");
@@ -408,9 +448,9 @@ std::unique_ptr<Scene> SceneLoader::loadFile(Engine& engine, const std::string& 
 SceneObject& SceneLoader::instantiate(Scene& scene, const TemplateData& t, SceneObject* parent) {
   Builder b(scene, t.file);
   SceneObject* made = nullptr;
-  std::string parentPath = parent ? parent->path() : "";
+  b.path = parent ? parent->path() : "";
   // Copies of one template share a name; the copy is not looked up by path.
-  b.buildObject(*t.node, parent, parentPath, &made, parent == nullptr);
+  b.buildObject(*t.node, parent, &made, parent == nullptr);
   if (!made) throw SceneDataError("template @" + t.name + " could not be copied");
   if (!parent) {
     std::unique_ptr<SceneObject> owned = std::move(b.scratch.back());

@@ -20,7 +20,8 @@ TAPSTORY_CLASS(ScreenRect)
 void ScreenText::setText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
-  engine().trace().event("text").str("obj", object().path()).str("text", text_);
+  if (engine().trace().on())
+    engine().trace().event("text").str("obj", object().path()).str("text", text_);
 }
 
 void ScreenText::describe(ClassBinder<ScreenText>& d) { d.field("text", &ScreenText::text_).optional(); }
@@ -28,12 +29,14 @@ TAPSTORY_CLASS(ScreenText)
 
 void ScreenImage::setSprite(const Sprite& s) {
   sprite_ = s;
-  engine().trace().event("sprite").str("obj", object().path()).str("sprite", s.name());
+  if (engine().trace().on())
+    engine().trace().event("sprite").str("obj", object().path()).str("sprite", s.name());
 }
 
 void ScreenImage::setFillAmount(float amount) {
   fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
-  engine().trace().event("fill").str("obj", object().path()).num("amount", fillAmount_);
+  if (engine().trace().on())
+    engine().trace().event("fill").str("obj", object().path()).num("amount", fillAmount_);
 }
 
 void ScreenImage::describe(ClassBinder<ScreenImage>& d) {

@@ -15,7 +15,8 @@ const std::string& Component::className() const { return info_->name; }
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  engine().trace().event("enabled").str("obj", owner_->path()).str("comp", className()).flag("on", on);
+  if (engine().trace().on())
+    engine().trace().event("enabled").str("obj", owner_->path()).str("comp", className()).flag("on", on);
 }
 
 bool Component::isActiveAndEnabled() const {

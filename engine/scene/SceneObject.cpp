@@ -17,12 +17,21 @@ SceneObject::~SceneObject() {
 }
 
 std::string SceneObject::path() const {
-  if (!parent_) return name_;
-  return parent_->path() + "/" + name_;
+  // Traced on every change of state, so it is built in one allocation.
+  size_t length = name_.size();
+  for (const SceneObject* o = parent_; o; o = o->parent_) length += o->name_.size() + 1;
+  std::string out(length, '/');
+  for (const SceneObject* o = this; o; o = o->parent_) {
+    length -= o->name_.size();
+    out.replace(length, o->name_.size(), o->name_);
+    if (length) --length;
+  }
+  return out;
 }
 
 void SceneObject::setLayer(int layer) {
-  if (layer < 0 || layer > 31) throw SceneDataError(path() + ": layer " + std::to_string(layer) + " is not in 0..31");
+  if (layer < 0 || layer > 31)
+    throw SceneDataError(path() + ": layer " + std::to_string(layer) + " is not in 0..31");
   layer_ = layer;
 }
 
@@ -35,7 +44,8 @@ bool SceneObject::activeInHierarchy() const {
 void SceneObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
-  scene_->engine().trace().event("active").str("obj", path()).flag("on", on);
+  if (scene_->engine().trace().on())
+    scene_->engine().trace().event("active").str("obj", path()).flag("on", on);
   if (on && scene_->built() && activeInHierarchy()) scene_->onActivated(*this);
 }
 

@@ -8,12 +8,22 @@ namespace {
 // Accumulated frame times are not exact, and waits often come from float fields of scene
 // data (0.07f is 0.07 + 3e-10): a step due within a microsecond of the clock is due.
 constexpr double kDueEpsilon = 1e-6;
+
+// Past a thousand entries the tables grow by a quarter rather than doubling, so that the
+// room kept for growth stays a small part of a waiting sequence's cost.
+template <class T>
+void growFor(std::vector<T>& v) {
+  if (v.size() < v.capacity()) return;
+  size_t c = v.capacity();
+  v.reserve(c < 1024 ? std::max<size_t>(2 * c, 64) : c + c / 4);
+}
 }  // namespace
 
-Scheduler::Scheduler() {
+Scheduler::Scheduler(uint32_t orderLimit) : orderLimit_(orderLimit) {
   heap_.reserve(1024);
   nextFrame_.reserve(256);
   joining_.reserve(256);
+  running_.reserve(16);
 }
 
 Scheduler::~Scheduler() { endAll(); }
@@ -24,25 +34,22 @@ uint32_t Scheduler::allocateSlot() {
     s = freeSlots_.back();
     freeSlots_.pop_back();
   } else {
-    s = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
+    s = slotCount_++;
+    if ((s >> kPageBits) == pages_.size()) pages_.push_back(std::make_unique<Slot[]>(1u << kPageBits));
   }
-  Slot& slot = slots_[s];
-  slot.inUse = true;
-  slot.running = false;
-  slot.stopRequested = false;
   ++live_;
   return s;
 }
 
 void Scheduler::freeSlot(uint32_t s) {
-  Slot& slot = slots_[s];
-  if (slot.handle) slot.handle.destroy();
-  slot.handle = {};
-  slot.owner = nullptr;
-  slot.script = nullptr;
-  slot.inUse = false;
-  ++slot.generation;  // stale heap entries and handles no longer match
+  Slot& sl = slot(s);
+  if (sl.handle) sl.handle.destroy();
+  sl.handle = {};
+  sl.owner = nullptr;
+  sl.script = nullptr;
+  sl.waitOrder = kNotWaiting;  // its pending entry, if any, is stale now
+  ++sl.generation;             // and so are its handles
+  growFor(freeSlots_);
   freeSlots_.push_back(s);
   --live_;
 }
@@ -51,59 +58,98 @@ SequenceHandle Scheduler::start(TimedSequence sequence, Owner owner, const Compo
   TimedSequence::Handle h = sequence.release();
   if (!h) return {};
   uint32_t s = allocateSlot();
-  Slot& slot = slots_[s];
-  slot.handle = h;
-  slot.owner = owner;
-  slot.script = script;
+  Slot& sl = slot(s);
+  sl.handle = h;
+  sl.owner = owner;
+  sl.script = script;
+  sl.waitOrder = kNotWaiting;
   h.promise().scheduler = this;
   h.promise().slot = s;
-  SequenceHandle handle{s, slot.generation};
+  SequenceHandle handle{s, sl.generation};
   resume(s);
   return handle;
 }
 
+Scheduler::Running* Scheduler::findRunning(uint32_t s) {
+  for (Running& r : running_)
+    if (r.slot == s) return &r;
+  return nullptr;
+}
+
 void Scheduler::resume(uint32_t s) {
-  TimedSequence::Handle h = slots_[s].handle;
-  slots_[s].running = true;
+  TimedSequence::Handle h = slot(s).handle;
+  slot(s).waitOrder = kNotWaiting;
+  running_.push_back({s, false});
   h.resume();
-  // slots_ may have grown during the step; index again.
-  Slot& slot = slots_[s];
-  slot.running = false;
-  if (h.done() || slot.stopRequested) freeSlot(s);
+  bool stopped = running_.back().stopped;
+  running_.pop_back();
+  if (h.done() || stopped) freeSlot(s);
 }
 
 void Scheduler::stop(SequenceHandle handle) {
   if (!running(handle)) return;
-  Slot& slot = slots_[handle.slot];
-  if (slot.running) {
-    slot.stopRequested = true;  // freed when its step returns
-  } else {
-    freeSlot(handle.slot);
-  }
+  if (Running* r = findRunning(handle.slot)) r->stopped = true;  // freed when its step returns
+  else freeSlot(handle.slot);
 }
 
 bool Scheduler::running(SequenceHandle handle) const {
-  return !handle.empty() && handle.slot < slots_.size() && slots_[handle.slot].inUse &&
-         slots_[handle.slot].generation == handle.generation;
+  return !handle.empty() && handle.slot < slotCount_ && slot(handle.slot).handle &&
+         slot(handle.slot).generation == handle.generation;
 }
 
-void Scheduler::push(double at, uint32_t s) {
-  heap_.push_back(Entry{at, order_++, s, slots_[s].generation});
-  std::push_heap(heap_.begin(), heap_.end(), Later{});
+Scheduler::Entry Scheduler::entryFor(double at, uint32_t s) {
+  if (order_ >= orderLimit_) renumber();
+  Entry e{at, s, order_++};
+  slot(s).waitOrder = e.order;
+  return e;
 }
 
 void Scheduler::waitSeconds(uint32_t s, double seconds) {
-  if (slots_[s].stopRequested) return;
+  if (running_.back().stopped) return;
   if (!(seconds > 0.0)) {
     waitNextFrame(s);
     return;
   }
-  push(now_ + seconds, s);
+  Entry e = entryFor(now_ + seconds, s);
+  growFor(heap_);
+  heap_.push_back(e);
+  std::push_heap(heap_.begin(), heap_.end(), Later{});
 }
 
 void Scheduler::waitNextFrame(uint32_t s) {
-  if (slots_[s].stopRequested) return;
-  nextFrame_.push_back(Entry{0.0, order_++, s, slots_[s].generation});
+  if (running_.back().stopped) return;
+  Entry e = entryFor(0.0, s);
+  growFor(nextFrame_);
+  nextFrame_.push_back(e);
+}
+
+// Once in four billion waits: every pending entry gets a new order from 0, in the order
+// they had, so ties keep going by scheduling order.
+void Scheduler::renumber() {
+  dropStale();
+  std::vector<Entry*> all;
+  all.reserve(heap_.size() + nextFrame_.size() + joining_.size());
+  for (Entry& e : heap_) all.push_back(&e);
+  for (Entry& e : nextFrame_) all.push_back(&e);
+  for (size_t i = joiningNext_; i < joining_.size(); ++i)
+    if (live(joining_[i])) all.push_back(&joining_[i]);
+  std::sort(all.begin(), all.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+  order_ = 0;
+  for (Entry* e : all) {
+    e->order = order_++;
+    slot(e->slot).waitOrder = e->order;
+  }
+  std::make_heap(heap_.begin(), heap_.end(), Later{});
+}
+
+void Scheduler::dropStale() {
+  auto stale = [this](const Entry& e) { return !live(e); };
+  // The joining list may be half-way through a pass: its stale entries are only marked.
+  for (size_t i = joiningNext_; i < joining_.size(); ++i)
+    if (stale(joining_[i])) joining_[i].order = kNotWaiting;
+  nextFrame_.erase(std::remove_if(nextFrame_.begin(), nextFrame_.end(), stale), nextFrame_.end());
+  heap_.erase(std::remove_if(heap_.begin(), heap_.end(), stale), heap_.end());
+  std::make_heap(heap_.begin(), heap_.end(), Later{});
 }
 
 void Scheduler::setClock(double clock) {
@@ -114,58 +160,58 @@ void Scheduler::setClock(double clock) {
 void Scheduler::runDue(double clock) {
   setClock(clock);
   // Next-frame waits made before this pass join it at this frame's clock; those made
-  // during the pass go to the next frame.
+  // during the pass go to the next frame. The joining ones are already in order, so they
+  // are merged with the heap's due entries rather than pushed into it.
   joining_.swap(nextFrame_);
-  for (Entry& e : joining_) {
-    e.at = clock;
-    heap_.push_back(e);
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
-  }
-  joining_.clear();
-
-  while (!heap_.empty() && heap_.front().at <= clock + kDueEpsilon) {
-    std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    Entry e = heap_.back();
-    heap_.pop_back();
-    const Slot& slot = slots_[e.slot];
-    if (!slot.inUse || slot.generation != e.generation) continue;  // stopped meanwhile
+  joiningNext_ = 0;
+  for (;;) {
+    bool heapDue = !heap_.empty() && heap_.front().at <= clock + kDueEpsilon;
+    Entry e;
+    if (joiningNext_ < joining_.size() &&
+        (!heapDue || Later{}(heap_.front(), Entry{clock, 0, joining_[joiningNext_].order}))) {
+      e = joining_[joiningNext_++];
+      e.at = clock;
+    } else if (heapDue) {
+      std::pop_heap(heap_.begin(), heap_.end(), Later{});
+      e = heap_.back();
+      heap_.pop_back();
+    } else {
+      break;
+    }
+    if (!live(e)) continue;  // stopped meanwhile
     now_ = e.at;
     resume(e.slot);
   }
+  joining_.clear();
+  joiningNext_ = 0;
   now_ = clock;
 }
 
 void Scheduler::endOwnedBy(Owner owner) {
-  for (uint32_t s = 0; s < slots_.size(); ++s) {
-    if (slots_[s].inUse && slots_[s].owner == owner) {
-      if (slots_[s].running)
-        slots_[s].stopRequested = true;
-      else
-        freeSlot(s);
-    }
+  for (uint32_t s = 0; s < slotCount_; ++s) {
+    if (!slot(s).handle || slot(s).owner != owner) continue;
+    if (Running* r = findRunning(s)) r->stopped = true;
+    else freeSlot(s);
   }
-  auto stale = [this](const Entry& e) {
-    return !slots_[e.slot].inUse || slots_[e.slot].generation != e.generation;
-  };
-  nextFrame_.erase(std::remove_if(nextFrame_.begin(), nextFrame_.end(), stale), nextFrame_.end());
-  heap_.erase(std::remove_if(heap_.begin(), heap_.end(), stale), heap_.end());
-  std::make_heap(heap_.begin(), heap_.end(), Later{});
+  dropStale();
 }
 
 void Scheduler::endAll() {
-  for (uint32_t s = 0; s < slots_.size(); ++s)
-    if (slots_[s].inUse && !slots_[s].running) freeSlot(s);
+  for (uint32_t s = 0; s < slotCount_; ++s)
+    if (slot(s).handle && !findRunning(s)) freeSlot(s);
   heap_.clear();
   nextFrame_.clear();
 }
 
 size_t Scheduler::memoryBytes() const {
-  return slots_.capacity() * sizeof(Slot) + freeSlots_.capacity() * sizeof(uint32_t) +
-         (heap_.capacity() + nextFrame_.capacity() + joining_.capacity()) * sizeof(Entry);
+  return pages_.size() * (sizeof(Slot) << kPageBits) + pages_.capacity() * sizeof(pages_[0]) +
+         freeSlots_.capacity() * sizeof(uint32_t) +
+         (heap_.capacity() + nextFrame_.capacity() + joining_.capacity()) * sizeof(Entry) +
+         running_.capacity() * sizeof(Running);
 }
 
 void Scheduler::reportError(uint32_t s, const char* what) {
-  if (reporter_ && s < slots_.size()) reporter_(slots_[s].script, what);
+  if (reporter_ && s < slotCount_) reporter_(slot(s).script, what);
 }
 
 }  // namespace ts

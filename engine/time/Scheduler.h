@@ -7,9 +7,10 @@
 // nominal times, ties in the order they were scheduled. Events scheduled during the pass
 // join it when due within this frame; next-frame waits never run in the pass that made them.
 //
-// Cost: a waiting sequence holds its coroutine frame, a slot and one heap entry, and costs
-// nothing in frames where it is not due. Resuming allocates nothing.
+// Cost: a waiting sequence holds its coroutine frame, a 32-byte slot and one 16-byte heap
+// entry, and costs nothing in frames where it is not due. Resuming allocates nothing.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/time/TimedSequence.h"
@@ -23,7 +24,8 @@ class Scheduler {
   // Logs a step's run-time error; the sequence then ends.
   using ErrorReporter = void (*)(const Component* script, const char* what);
 
-  Scheduler();
+  // `orderLimit`: orders are renumbered from 0 when they reach it (tests set it low).
+  explicit Scheduler(uint32_t orderLimit = UINT32_MAX - 1);
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
@@ -54,38 +56,58 @@ class Scheduler {
   void waitNextFrame(uint32_t slot);
 
  private:
+  // 32 bytes. A slot is in use while it holds a coroutine.
   struct Slot {
     TimedSequence::Handle handle;
     Owner owner = nullptr;
     const Component* script = nullptr;
-    uint32_t generation = 1;
-    bool inUse = false;
-    bool running = false;
-    bool stopRequested = false;
+    uint32_t generation = 1;  // of the start; handles carry it
+    uint32_t waitOrder = 0;   // the order of its one pending entry; kNotWaiting when none
   };
+  // 16 bytes. Ties of `at` go by `order`, the count of waits scheduled before it. An entry
+  // whose order is no longer its slot's waitOrder is stale (stopped, or the slot reused).
   struct Entry {
     double at;
-    uint64_t order;
     uint32_t slot;
-    uint32_t generation;
+    uint32_t order;
   };
   struct Later {
     bool operator()(const Entry& a, const Entry& b) const {
       return a.at != b.at ? a.at > b.at : a.order > b.order;
     }
   };
+  static constexpr uint32_t kNotWaiting = UINT32_MAX;
+  static constexpr uint32_t kPageBits = 10;  // slots are kept in pages of 1024
 
+  Slot& slot(uint32_t s) { return pages_[s >> kPageBits][s & ((1u << kPageBits) - 1)]; }
+  const Slot& slot(uint32_t s) const { return pages_[s >> kPageBits][s & ((1u << kPageBits) - 1)]; }
+  bool live(const Entry& e) const {
+    return e.order != kNotWaiting && slot(e.slot).handle && slot(e.slot).waitOrder == e.order;
+  }
   uint32_t allocateSlot();
   void freeSlot(uint32_t slot);
   void resume(uint32_t slot);
-  void push(double at, uint32_t slot);
+  Entry entryFor(double at, uint32_t slot);
+  void renumber();
+  void dropStale();
 
-  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Slot[]>> pages_;
+  uint32_t slotCount_ = 0;  // slots ever made; free ones are listed in freeSlots_
   std::vector<uint32_t> freeSlots_;
   std::vector<Entry> heap_;
   std::vector<Entry> nextFrame_;
-  std::vector<Entry> joining_;
-  uint64_t order_ = 0;
+  std::vector<Entry> joining_;  // next-frame waits joining the pass that runs now
+  size_t joiningNext_ = 0;
+  uint32_t order_ = 0;
+  uint32_t orderLimit_;
+  // Steps running now, innermost last (a step may start a sequence, whose first step runs
+  // inside it); a running step that is stopped is freed when it returns.
+  struct Running {
+    uint32_t slot;
+    bool stopped;
+  };
+  std::vector<Running> running_;
+  Running* findRunning(uint32_t slot);
   double clock_ = 0.0;
   double now_ = 0.0;
   size_t live_ = 0;

@@ -76,6 +76,7 @@ class Trace {
   void setClockSource(ClockSource source) { clock_ = std::move(source); }
   void addSink(TraceSink* sink) { sinks_.push_back(sink); }
   void removeSink(TraceSink* sink);
+  // Callers test this before building costly values such as object paths.
   bool on() const { return !sinks_.empty(); }
 
   TraceLine event(const char* ev);

@@ -1,0 +1,426 @@
+// Loading a scene file: parsing its JSON and building the scene from it.
+//
+// Goal: at most 2 µs per object at 10^4 objects, growing linearly up to 10^5. The scene is
+// generated in memory in the shape of the game's own scenes (and written the way they are,
+// indented by two): a canvas of nested groups of about ten, about two overlay components an
+// object, buttons bound to script operations, and object and component references by path.
+// The timed part is the load alone; the built scene is destroyed outside it.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <rapidjson/prettywriter.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/core/Errors.h"
+#include "engine/data/Json.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/overlay/Overlay.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/SceneScript.h"
+
+namespace {
+// Counted only while gCounting is set, so that timed loads take the allocator's plain path.
+// RapidJSON allocates with malloc: the document is not in these figures, the scene is.
+bool gCounting = false;
+long long gAllocations = 0;
+long long gLiveBytes = 0;  // usable bytes of blocks counted since gCounting was set
+
+void* countedAlloc(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  if (gCounting) {
+    ++gAllocations;
+    gLiveBytes += static_cast<long long>(malloc_usable_size(p));
+  }
+  return p;
+}
+void countedFree(void* p) noexcept {
+  if (!p) return;
+  if (gCounting) gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return countedAlloc(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+
+namespace {
+
+// A group's controller, shaped like the game's level scripts: references by path and
+// operations for buttons to bind.
+class BenchPanel : public ts::SceneScript {
+ public:
+  ts::Ref<ts::SceneObject> back;
+  ts::Ref<ts::ScreenText> title;
+  ts::Ref<ts::ScreenRect> frame;
+  int32_t slot = 0;
+
+  void Open() {}
+  void Close() {}
+  static void describe(ts::ClassBinder<BenchPanel>& d) {
+    d.field("back", &BenchPanel::back)
+        .field("title", &BenchPanel::title)
+        .field("frame", &BenchPanel::frame)
+        .field("slot", &BenchPanel::slot).optional()
+        .op("Open", &BenchPanel::Open)
+        .op("Close", &BenchPanel::Close);
+  }
+};
+
+}  // namespace
+
+TAPSTORY_CLASS(BenchPanel)
+
+namespace {
+
+using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+constexpr const char* kFile = "bench.json";
+constexpr size_t kFanout = 10;
+const char* const kSprites[] = {"panel",  "bubbleIn", "bubbleOut", "answer",
+                                "avatar", "photo",    "bar",       "dim"};
+
+// Writes a scene of exactly `objects` objects: a "Level" root with a controller, and a
+// "Canvas" root whose subtree holds the rest, `fanout` children at most per parent.
+class SceneWriter {
+ public:
+  SceneWriter(size_t objects, size_t fanout) : fanout_(fanout) {
+    w_.SetIndent(' ', 2);
+    w_.StartObject();
+    w_.Key("scene");
+    w_.String("bench");
+    assets();
+    w_.Key("objects");
+    w_.StartArray();
+    w_.StartObject();
+    key("name", "Level");
+    w_.Key("components");
+    w_.StartArray();
+    panel("Canvas", "Canvas#ScreenText", "Canvas", 0);
+    w_.EndArray();
+    w_.EndObject();
+    ++made_;
+    node("", "Canvas", 0, objects - 1);
+    w_.EndArray();
+    w_.EndObject();
+  }
+  std::string text() const { return {buf_.GetString(), buf_.GetSize()}; }
+
+ private:
+  void key(const char* k, const std::string& v) {
+    w_.Key(k);
+    w_.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+  }
+  void ints(const char* k, std::initializer_list<int> v) {
+    w_.Key(k);
+    w_.StartArray();
+    for (int x : v) w_.Int(x);
+    w_.EndArray();
+  }
+  void assets() {
+    w_.Key("assets");
+    w_.StartObject();
+    w_.Key("sprites");
+    w_.StartObject();
+    for (const char* s : kSprites) {
+      w_.Key(s);
+      w_.StartObject();
+      w_.Key("color");
+      w_.StartArray();
+      for (double c : {0.36, 0.3, 0.62, 1.0}) w_.Double(c);
+      w_.EndArray();
+      w_.EndObject();
+    }
+    w_.EndObject();
+    w_.EndObject();
+  }
+
+  void component(const char* type) {
+    w_.StartObject();
+    key("type", type);
+  }
+  void rect(size_t i) {
+    component("ScreenRect");
+    ints("position", {static_cast<int>(100 + i % 9 * 100), static_cast<int>(200 + i % 17 * 100), 0});
+    ints("size", {560, 110});
+    w_.EndObject();
+  }
+  void image(size_t i, bool filled) {
+    component("ScreenImage");
+    key("sprite", kSprites[i % std::size(kSprites)]);
+    if (filled) {
+      w_.Key("filled");
+      w_.Bool(true);
+      w_.Key("fillAmount");
+      w_.Double(0.5);
+    }
+    w_.EndObject();
+  }
+  void label(const std::string& text) {
+    component("ScreenText");
+    key("text", text);
+    w_.EndObject();
+  }
+  void button(const std::string& groupPath) {
+    component("Button");
+    w_.Key("onClick");
+    w_.StartArray();
+    std::string open = groupPath + "#BenchPanel.Open";
+    w_.String(open.data(), static_cast<rapidjson::SizeType>(open.size()));
+    w_.String("Level#BenchPanel.Close");
+    w_.EndArray();
+    w_.EndObject();
+  }
+  void panel(const std::string& back, const std::string& title, const std::string& frame,
+             size_t slot) {
+    component("BenchPanel");
+    key("back", back);
+    key("title", title);
+    key("frame", frame);
+    w_.Key("slot");
+    w_.Int(static_cast<int>(slot));
+    w_.EndObject();
+  }
+
+  // `budget` counts this object and everything below it.
+  void node(const std::string& parentPath, const std::string& name, size_t index, size_t budget) {
+    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    const size_t below = budget - 1;
+    const size_t n = below < fanout_ ? below : fanout_;
+    ++made_;
+    w_.StartObject();
+    key("name", name);
+    if (n > 0) {
+      // A group: a panel with a header, like the phone's chat and answer panels.
+      if (index % 4 == 3) {
+        w_.Key("active");
+        w_.Bool(false);
+      }
+      w_.Key("components");
+      w_.StartArray();
+      rect(index);
+      label("Group " + std::to_string(index));
+      // The first child always carries a ScreenText; half of the references name the class.
+      std::string first = path + "/" + childName(below / n + (below % n > 0), 0);
+      panel(parentPath.empty() ? path : parentPath, index % 2 ? first : first + "#ScreenText",
+            index % 2 ? path : path + "#ScreenRect", index);
+      w_.EndArray();
+      w_.Key("children");
+      w_.StartArray();
+      for (size_t i = 0; i < n; ++i) {
+        size_t b = below / n + (i < below % n);
+        node(path, childName(b, i), i, b);
+      }
+      w_.EndArray();
+    } else {
+      leaf(parentPath, index);
+    }
+    w_.EndObject();
+  }
+  static std::string childName(size_t budget, size_t i) {
+    return (budget > 1 ? "Group" : "Item") + std::to_string(i);
+  }
+
+  void leaf(const std::string& groupPath, size_t i) {
+    switch (i % 5) {
+      case 0:  // a chat line
+        w_.Key("components");
+        w_.StartArray();
+        rect(i);
+        label("Message " + std::to_string(made_) + ": see you at six?");
+        w_.EndArray();
+        break;
+      case 1:  // a photo that fills in
+        ints("position", {0, static_cast<int>(i), 0});
+        w_.Key("components");
+        w_.StartArray();
+        rect(i);
+        image(i, true);
+        w_.EndArray();
+        break;
+      case 2:  // an answer button
+        w_.Key("components");
+        w_.StartArray();
+        rect(i);
+        image(i, false);
+        label("On my way home!");
+        button(groupPath);
+        w_.EndArray();
+        break;
+      case 3:  // a bubble shown later
+        w_.Key("active");
+        w_.Bool(false);
+        key("tag", "Bubble");
+        w_.Key("components");
+        w_.StartArray();
+        rect(i);
+        image(i, false);
+        w_.EndArray();
+        break;
+      default:  // a waypoint
+        key("tag", "Marker");
+        ints("position", {static_cast<int>(i), 1, -4});
+        break;
+    }
+  }
+
+  size_t fanout_;
+  size_t made_ = 0;
+  rapidjson::StringBuffer buf_;
+  Writer w_{buf_};
+};
+
+// Generated once per shape and size: repetitions reuse it.
+const std::string& sceneText(size_t objects, size_t fanout) {
+  static std::map<std::pair<size_t, size_t>, std::string> cache;
+  auto [it, fresh] = cache.try_emplace({objects, fanout});
+  if (fresh) it->second = SceneWriter(objects, fanout).text();
+  return it->second;
+}
+
+struct Census {
+  size_t objects = 0;
+  size_t components = 0;
+};
+Census census(const ts::Scene& scene) {
+  Census c;
+  scene.visit([&](ts::SceneObject& o) {
+    ++c.objects;
+    c.components += o.components().size();
+  });
+  return c;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void loadScene(benchmark::State& state, size_t fanout) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::string& text = sceneText(n, fanout);
+  ts::Engine engine{ts::EngineOptions{}};
+
+  // One load first, counted: it must succeed and hold every object.
+  std::unique_ptr<ts::Scene> scene;
+  gAllocations = gLiveBytes = 0;
+  gCounting = true;
+  try {
+    scene = ts::SceneLoader::load(engine, kFile, text, 1);
+  } catch (const ts::LoadError& e) {
+    gCounting = false;
+    state.SkipWithError(e.messages().front().c_str());
+    return;
+  }
+  gCounting = false;
+  const long long allocs = gAllocations;
+  const long long heapBytes = gLiveBytes;
+  const Census built = census(*scene);
+  if (built.objects != n) {
+    state.SkipWithError("the scene does not hold the objects written");
+    return;
+  }
+  scene.reset();
+
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    scene = ts::SceneLoader::load(engine, kFile, text, 1);
+    double s = secondsSince(t0);
+    state.SetIterationTime(s);
+    seconds += s;
+    scene.reset();
+  }
+  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
+  const double dn = static_cast<double>(n);
+  state.counters["objects"] = dn;
+  state.counters["ns_per_object"] = seconds * 1e9 / objects;
+  state.counters["us_per_object"] = seconds * 1e6 / objects;
+  state.counters["components_per_object"] = static_cast<double>(built.components) / dn;
+  state.counters["file_B_per_object"] = static_cast<double>(text.size()) / dn;
+  state.counters["heap_B_per_object"] = static_cast<double>(heapBytes) / dn;
+  state.counters["allocs_per_object"] = static_cast<double>(allocs) / dn;
+}
+
+void BM_LoadScene(benchmark::State& state) { loadScene(state, kFanout); }
+BENCHMARK(BM_LoadScene)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The JSON parse alone (with freeing the document, which a load also does): the rest of a
+// load is building the scene.
+void BM_ParseScene(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::string& text = sceneText(n, kFanout);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      ts::JsonDocument doc;
+      ts::parseJson(doc, text, kFile);
+      benchmark::DoNotOptimize(doc.MemberCount());
+    }
+    double s = secondsSince(t0);
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
+  state.counters["objects"] = static_cast<double>(n);
+  state.counters["ns_per_object"] = seconds * 1e9 / objects;
+  state.counters["us_per_object"] = seconds * 1e6 / objects;
+  state.counters["MB_per_s"] = static_cast<double>(text.size()) * state.iterations() / seconds / 1e6;
+}
+BENCHMARK(BM_ParseScene)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// RapidJSON alone, with parseJson's flags but without the nesting check it runs first: the
+// difference from BM_ParseScene is what that check costs.
+void BM_ParseSceneParserOnly(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::string& text = sceneText(n, kFanout);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      ts::JsonDocument doc;
+      doc.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+      benchmark::DoNotOptimize(doc.HasParseError());
+    }
+    double s = secondsSince(t0);
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
+  state.counters["ns_per_object"] = seconds * 1e9 / objects;
+  state.counters["us_per_object"] = seconds * 1e6 / objects;
+}
+BENCHMARK(BM_ParseSceneParserOnly)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every item under one parent, as a long scrolling list would be: shows what sibling
+// lookups cost when a parent has thousands of children.
+void BM_LoadFlatScene(benchmark::State& state) {
+  loadScene(state, static_cast<size_t>(state.range(0)));
+}
+BENCHMARK(BM_LoadFlatScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,102 @@
+// The scheduler on its own: the order of steps on its one timeline, and that the order
+// survives the renumbering of its wait counter (which in a real run comes once in four
+// billion waits, here every few).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/time/Scheduler.h"
+
+namespace ts {
+namespace {
+
+using Log = std::vector<std::string>;
+const int kOwnerTag = 0;
+const Scheduler::Owner kOwner = &kOwnerTag;
+
+// Waits `first`, then alternates a wait of `step` and a wait for the next frame, noting each
+// step as "<name><n>".
+TimedSequence Walker(Log& log, std::string name, double first, double step, int steps) {
+  co_await wait(first);
+  for (int i = 1; i <= steps; ++i) {
+    log.push_back(name + std::to_string(i));
+    if (i % 2) co_await wait(step);
+    else co_await nextFrame();
+  }
+}
+
+// Starts a batch of walkers whose steps tie often, some stopped on the way; runs 40 frames.
+Log play(Scheduler& s) {
+  Log log;
+  std::vector<SequenceHandle> handles;
+  const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  for (int i = 0; i < 6; ++i)
+    handles.push_back(s.start(Walker(log, names[i], 0.05 * (i % 3), 0.05 * (1 + i % 2), 12), kOwner, nullptr));
+  for (int frame = 1; frame <= 40; ++frame) {
+    s.runDue(frame * 0.025);
+    if (frame == 7) s.stop(handles[1]);
+    if (frame == 9) handles.push_back(s.start(Walker(log, "g", 0.0, 0.05, 6), kOwner, nullptr));
+    if (frame == 11) s.stop(handles[4]);
+  }
+  return log;
+}
+
+TEST(Scheduler, TiesGoByTheOrderOfSchedulingAcrossRenumbering) {
+  Scheduler plain;
+  Log expected = play(plain);
+  ASSERT_GT(expected.size(), 40u);
+  for (uint32_t limit : {3u, 5u, 8u, 13u}) {
+    SCOPED_TRACE("renumbered every " + std::to_string(limit) + " waits");
+    Scheduler renumbering(limit);
+    EXPECT_EQ(play(renumbering), expected);
+    EXPECT_EQ(renumbering.waitingCount(), plain.waitingCount());
+  }
+}
+
+// A step that starts a sequence whose first step stops the starter: the starter runs to the
+// end of its step, then ends; the started one goes on.
+TEST(Scheduler, ASequenceStoppedByOneItStartedEndsAfterItsStep) {
+  Scheduler s;
+  Log log;
+  SequenceHandle outer;
+  auto inner = [&]() -> TimedSequence {
+    s.stop(outer);
+    log.push_back("inner stops outer");
+    co_await wait(0.1);
+    log.push_back("inner goes on");
+  };
+  // Named, so that the captures outlive the coroutines.
+  auto outerBody = [&]() -> TimedSequence {
+    co_await wait(0.1);
+    s.start(inner(), kOwner, nullptr);
+    log.push_back("outer ends its step");
+    co_await wait(0.1);
+    log.push_back("outer resumed");
+  };
+  outer = s.start(outerBody(), kOwner, nullptr);
+  for (int frame = 1; frame <= 10; ++frame) s.runDue(frame * 0.05);
+  EXPECT_EQ(log, (Log{"inner stops outer", "outer ends its step", "inner goes on"}));
+  EXPECT_FALSE(s.running(outer));
+  EXPECT_EQ(s.waitingCount(), 0u);
+}
+
+TEST(Scheduler, EndingAnOwnersSequencesLeavesTheOthersAndTheirOrder) {
+  const int otherTag = 0;
+  Scheduler s;
+  Log log;
+  for (int i = 0; i < 3; ++i) {
+    s.start(Walker(log, "mine" + std::to_string(i), 0.1, 0.1, 4), kOwner, nullptr);
+    s.start(Walker(log, "kept" + std::to_string(i), 0.1, 0.1, 4), &otherTag, nullptr);
+  }
+  s.runDue(0.1);
+  s.endOwnedBy(kOwner);
+  EXPECT_EQ(s.waitingCount(), 3u);
+  log.clear();
+  for (int frame = 1; frame <= 10; ++frame) s.runDue(0.1 + frame * 0.1);
+  EXPECT_EQ(log, (Log{"kept02", "kept12", "kept22", "kept03", "kept13", "kept23", "kept04", "kept14",
+                      "kept24"}));
+}
+
+}  // namespace
+}  // namespace ts
