@@ -14,12 +14,14 @@ std::vector<std::string> SceneManager::readBuildFile(const std::string& path) {
   std::string text = readTextFile(path);
   JsonDocument doc;
   parseJson(doc, text, path);
-  auto scenes = doc.IsObject() ? doc.FindMember("scenes") : doc.MemberEnd();
-  if (!doc.IsObject() || scenes == doc.MemberEnd() || !scenes->value.IsArray())
+  const JsonValue* scenes = nullptr;
+  if (doc.IsObject())
+    if (auto it = doc.FindMember("scenes"); it != doc.MemberEnd()) scenes = &it->value;
+  if (!scenes || !scenes->IsArray())
     throw LoadError({path + ": a build file is {\"scenes\": [\"scenes/boot.json\", ...]}"});
   std::filesystem::path base = std::filesystem::path(path).parent_path();
   std::vector<std::string> files;
-  for (const auto& s : scenes->value.GetArray()) {
+  for (const auto& s : scenes->GetArray()) {
     if (!s.IsString()) throw LoadError({path + ": scenes: every entry must be a file name"});
     files.push_back((base / s.GetString()).lexically_normal().string());
   }

@@ -178,7 +178,8 @@ RunResult runTapstory(const std::string& args, const std::string& cwd) {
   // stderr goes to a file beside the run, so that the two streams stay apart.
   TempDir scratch;
   std::string errFile = scratch / "stderr";
-  std::string cmd = std::string(TAPSTORY_EXE) + " " + args + " 2>'" + errFile + "'";
+  // exec, so that a signal reaches pclose rather than becoming the shell's exit code.
+  std::string cmd = "exec " + std::string(TAPSTORY_EXE) + " " + args + " 2>'" + errFile + "'";
   if (!cwd.empty()) cmd = "cd '" + cwd + "' && " + cmd;
   RunResult r;
   std::FILE* p = popen(cmd.c_str(), "r");
