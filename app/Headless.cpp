@@ -99,19 +99,23 @@ int runHeadless(const RunOptions& o) {
   // A replay is reproducible: unless a store file is named, it runs on a fresh store in
   // memory, seeded with the replay's own entries, and never touches the player's progress.
   std::string storePath = o.store.value_or(o.replay ? ":memory:" : defaultStorePath());
-  EngineOptions options;
-  options.build = build;
-  options.store = ProgressStore::open(storePath);
-  options.seed = o.seed.value_or(replay.seed.value_or(1));
-  for (const auto& [key, value] : replay.store) options.store->setInt(key, value);
-  options.store->commit();
-
   ConsoleLogSink console(LogLevel::Warning);
   Log::addSink(&console);
   struct Unhook {
     LogSink* s;
     ~Unhook() { Log::removeSink(s); }
   } unhook{&console};
+
+  EngineOptions options;
+  options.build = build;
+  // The store opens before the trace exists: what it says goes to the trace once there is one.
+  auto storeLines = std::make_unique<CaptureLogSink>();
+  options.store = ProgressStore::open(storePath);
+  options.seed = o.seed.value_or(replay.seed.value_or(1));
+  for (const auto& [key, value] : replay.store) options.store->setInt(key, value);
+  options.store->commit();
+  std::vector<CaptureLogSink::Line> opening = std::move(storeLines->lines);
+  storeLines.reset();
 
   Engine engine(std::move(options));
   std::unique_ptr<FileTraceSink> traceFile;
@@ -123,6 +127,8 @@ int runHeadless(const RunOptions& o) {
       engine.trace().addSink(traceFile.get());
     }
     if (o.timeline) engine.trace().addSink(&timeline);
+    for (const auto& line : opening)
+      engine.trace().event("log").str("level", logLevelName(line.level)).str("msg", line.message);
     engine.boot(o.scene);
   } catch (const LoadError& e) {
     for (const auto& m : e.messages()) std::fprintf(stderr, "tapstory: %s\n", m.c_str());

@@ -77,6 +77,12 @@ TimedSequence everyDtCounted(double dt) {
 TimedSequence endsAtOnce() { co_return; }
 TimedSequence waitsOnceThenEnds(double s) { co_await ts::wait(s); }
 
+// One frame's part of the scheduler: next-frame waits become due, then the timed pass.
+void runFrame(Scheduler& s, double clock) {
+  s.beginFrame();
+  s.runDue(clock);
+}
+
 double nsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -97,7 +103,7 @@ void BM_IdleFrameWithWaiting(benchmark::State& state) {
   long long allocs0 = gAllocations;
   for (auto _ : state) {
     clock += kDt;
-    sched->runDue(clock);
+    runFrame(*sched, clock);
   }
   if (sched->waitingCount() != n) state.SkipWithError("a far wait resumed");
   const double dn = static_cast<double>(n);
@@ -117,14 +123,14 @@ void resumeEveryFrame(benchmark::State& state, Make make) {
   Scheduler sched;
   for (size_t i = 0; i < n; ++i) sched.start(make(), kOwner, nullptr);
   double clock = 0.0;
-  for (int warm = 0; warm < 3; ++warm) sched.runDue(clock += kDt);  // vectors at full size
+  for (int warm = 0; warm < 3; ++warm) runFrame(sched, clock += kDt);  // vectors at full size
 
   long long allocs0 = gAllocations;
   double ns = 0.0;
   for (auto _ : state) {
     clock += kDt;
     auto t0 = std::chrono::steady_clock::now();
-    sched.runDue(clock);
+    runFrame(sched, clock);
     ns += nsSince(t0);
   }
   const double steps = static_cast<double>(state.iterations()) * static_cast<double>(n);
@@ -148,7 +154,7 @@ void BM_ResumeMixedWaits(benchmark::State& state) {
   for (size_t i = 0; i < n; ++i)
     sched.start(everyDtCounted(kDt * static_cast<double>(1 + i % 8)), kOwner, nullptr);
   double clock = 0.0;
-  for (int warm = 0; warm < 16; ++warm) sched.runDue(clock += kDt);
+  for (int warm = 0; warm < 16; ++warm) runFrame(sched, clock += kDt);
 
   long long allocs0 = gAllocations;
   double ns = 0.0;
@@ -157,7 +163,7 @@ void BM_ResumeMixedWaits(benchmark::State& state) {
     clock += kDt;
     long long before = gSteps;
     auto t0 = std::chrono::steady_clock::now();
-    sched.runDue(clock);
+    runFrame(sched, clock);
     ns += nsSince(t0);
     steps += static_cast<double>(gSteps - before);
   }
@@ -189,7 +195,7 @@ void BM_StartWaitOnceEnd(benchmark::State& state) {
   double clock = 0.0;
   auto batch = [&] {
     for (int i = 0; i < kBatch; ++i) sched.start(waitsOnceThenEnds(kDt / 2), kOwner, nullptr);
-    sched.runDue(clock += kDt);
+    runFrame(sched, clock += kDt);
   };
   batch();
   long long allocs0 = gAllocations;

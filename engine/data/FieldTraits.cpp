@@ -1,5 +1,7 @@
 #include "engine/data/FieldTraits.h"
 
+#include <cmath>
+
 #include "engine/data/Reflect.h"
 #include "engine/scene/SceneObject.h"
 
@@ -13,20 +15,37 @@ const std::string& classNameOf(const void* classInfo) {
   return static_cast<const ClassInfo*>(classInfo)->name;
 }
 
-bool readFloats(float* out, int n, const JsonValue& v, std::string& error) {
-  if (!v.IsArray() || static_cast<int>(v.Size()) != n) {
-    error = "wrong type: expected a list of " + std::to_string(n) + " numbers, got " +
-            (v.IsArray() ? "a list of " + std::to_string(v.Size()) : std::string(jsonTypeName(v)));
+bool readFloats(float* out, int n, const JsonValue& v, std::string& error, int least) {
+  if (least <= 0) least = n;
+  const int size = v.IsArray() ? static_cast<int>(v.Size()) : -1;
+  if (size < least || size > n) {
+    std::string wanted = least == n ? std::to_string(n) : std::to_string(least) + " or " + std::to_string(n);
+    error = "wrong type: expected a list of " + wanted + " numbers, got " +
+            (v.IsArray() ? "a list of " + std::to_string(size) : std::string(jsonTypeName(v)));
     return false;
   }
   for (int i = 0; i < n; ++i) {
+    if (i >= size) {
+      out[i] = 0.0f;
+      continue;
+    }
     if (!v[i].IsNumber()) {
       error = "wrong type: entry " + std::to_string(i) + " must be a number";
       return false;
     }
-    out[i] = static_cast<float>(v[i].GetDouble());
+    if (!readFloat(out[i], v[i], error)) {
+      error = "entry " + std::to_string(i) + ": " + error;
+      return false;
+    }
   }
   return true;
+}
+
+bool readFloat(float& out, const JsonValue& v, std::string& error) {
+  out = static_cast<float>(v.GetDouble());
+  if (std::isfinite(out)) return true;
+  error = "out of range: " + std::to_string(v.GetDouble()) + " is too large for a number";
+  return false;
 }
 
 void writeFloats(const float* v, int n, JsonWriter& w) {

@@ -25,6 +25,13 @@ const std::string& classNameOf(const void* classInfo);
 template <class T, class Enable = void>
 struct FieldTraits;
 
+// Reads a list of `least` to `n` numbers (missing ones are 0; least 0 means n), each finite
+// as a float.
+bool readFloats(float* out, int n, const JsonValue& v, std::string& error, int least = 0);
+// Reads a number that must stay finite as a float.
+bool readFloat(float& out, const JsonValue& v, std::string& error);
+
+
 struct ScalarTraitsBase {
   static constexpr bool isList = false;
   static constexpr bool requiredByDefault = true;
@@ -59,8 +66,7 @@ struct FieldTraits<float> : ScalarTraitsBase {
   static std::string kind() { return "number"; }
   static bool read(float& out, const JsonValue& v, LoadContext&, std::string& error) {
     if (!v.IsNumber()) return (error = wrongType("a number", v), false);
-    out = static_cast<float>(v.GetDouble());
-    return true;
+    return readFloat(out, v, error);
   }
   static void write(float v, JsonWriter& w) { w.Double(v); }
 };
@@ -78,15 +84,18 @@ struct FieldTraits<std::string> : ScalarTraitsBase {
   }
 };
 
-bool readFloats(float* out, int n, const JsonValue& v, std::string& error);
 void writeFloats(const float* v, int n, JsonWriter& w);
 
 template <int N>
 struct FieldTraits<glm::vec<N, float, glm::defaultp>> : ScalarTraitsBase {
   using V = glm::vec<N, float, glm::defaultp>;
-  static std::string kind() { return "list of " + std::to_string(N) + " numbers"; }
+  // A point may be written [x, y] when its z is 0, as overlay positions usually are.
+  static constexpr int kLeast = N == 3 ? 2 : N;
+  static std::string kind() {
+    return N == 3 ? "list of 3 numbers (or 2, z 0)" : "list of " + std::to_string(N) + " numbers";
+  }
   static bool read(V& out, const JsonValue& v, LoadContext&, std::string& error) {
-    return readFloats(&out[0], N, v, error);
+    return readFloats(&out[0], N, v, error, kLeast);
   }
   static void write(const V& v, JsonWriter& w) { writeFloats(&v[0], N, w); }
 };

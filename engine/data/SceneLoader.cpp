@@ -1,6 +1,7 @@
 #include "engine/data/SceneLoader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "engine/core/Errors.h"
@@ -214,11 +215,11 @@ class Builder : public LoadContext {
     if (size_t colon = typePart.find(':'); colon != std::string_view::npos) {
       std::string_view n = typePart.substr(colon + 1);
       typePart = typePart.substr(0, colon);
-      if (n.empty() || !std::all_of(n.begin(), n.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+      auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), index);
+      if (n.empty() || ec != std::errc() || end != n.data() + n.size() || index < 0) {
         err = "'" + std::string(text) + "': the component index after ':' must be a whole number";
         return nullptr;
       }
-      index = std::stoi(std::string(n));
     }
     if (!ClassRegistry::instance().find(typePart)) {
       err = "'" + std::string(text) + "': unknown class '" + std::string(typePart) + "'";

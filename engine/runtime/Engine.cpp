@@ -102,7 +102,14 @@ void Engine::keepAcrossLoads(SceneObject& object) {
   Scene& from = object.scene();
   if (&from == kept_.get()) return;
   std::unique_ptr<SceneObject> owned = from.detachRoot(object);
-  if (owned) kept_->adoptRoot(std::move(owned));
+  if (!owned) return;
+  // Sequences its scripts started so far go on after the load, as the scripts do.
+  auto move = [&](auto& self, SceneObject& o) -> void {
+    for (const auto& c : o.components()) scheduler_.moveTo(c.get(), kept_.get());
+    for (const auto& child : o.children()) self(self, *child);
+  };
+  move(move, *owned);
+  kept_->adoptRoot(std::move(owned));
 }
 
 void Engine::routePointer() {
@@ -130,19 +137,22 @@ void Engine::routePointer() {
 void Engine::frame(double realDt) {
   ++frame_;
   realTime_ += realDt;
+  // A scale set from here on, even by a scene-start hook, acts from the next frame.
+  const double scale = timeScale_;
+  scheduler_.beginFrame();
 
   // 1. Scene-start hooks of scripts enabled and active but not yet started.
   kept_->runSceneStarts();
   scene_->runSceneStarts();
 
-  // 2. Clock: the time scale as it stands now; the scene clock advances by the scaled step.
-  deltaTime_ = static_cast<float>(realDt * timeScale_);
-  time_ += realDt * timeScale_;
+  // 2. Clock: the scene clock advances by the scaled step.
+  deltaTime_ = static_cast<float>(realDt * scale);
+  time_ += realDt * scale;
   scheduler_.setClock(time_);
 
   // 3. Fixed physics steps of 0.02 scaled seconds (at most 8 a frame, none at scale 0).
-  if (timeScale_ > 0.0f) {
-    physicsDebt_ += realDt * timeScale_;
+  if (scale > 0.0) {
+    physicsDebt_ += realDt * scale;
     int steps = 0;
     float frameDelta = deltaTime_;
     while (physicsDebt_ >= kFixedStep - 1e-9 && steps < 8) {
@@ -173,7 +183,7 @@ void Engine::frame(double realDt) {
   // 8. Animation controllers: requested states are entered.
   for (Scene* s : {kept_.get(), scene_.get()})
     for (size_t i = 0; i < s->animators.size(); ++i)
-      if (AnimationController* a = s->animators[i]) a->update();
+      if (AnimationController* a = s->animators[i]; a && !a->removed()) a->update();
 
   // 9. End of frame: removals, the store's one transaction, a requested load, the trace.
   // Deletion comes first so that a load never frees code that is still running.

@@ -25,7 +25,13 @@ bool Component::isActiveAndEnabled() const {
 
 std::string Component::path() const { return owner_->path() + "#" + className(); }
 
+void Component::markRemoved() {
+  removed_ = true;
+  if (startedSequences_) engine().scheduler().endStartedBy(this);
+}
+
 SequenceHandle SceneScript::start(TimedSequence sequence) {
+  startedSequences_ = true;
   return engine().scheduler().start(std::move(sequence), &scene(), this);
 }
 

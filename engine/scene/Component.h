@@ -51,10 +51,17 @@ class Component : public Tracked {
   template <class C>
   friend class ClassBinder;
 
+  // Stops its hooks at once and ends the sequences it started: their steps would run on a
+  // component that is about to be freed.
+  void markRemoved();
+
   SceneObject* owner_ = nullptr;
   const ClassInfo* info_ = nullptr;
   bool enabled_ = true;
   bool removed_ = false;
+
+ protected:
+  bool startedSequences_ = false;  // spares the scheduler a search for most components
 };
 
 }  // namespace ts

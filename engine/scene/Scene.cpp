@@ -44,9 +44,11 @@ std::vector<SceneObject*> Scene::findWithTag(std::string_view tag) const {
   return out;
 }
 
-void Scene::registerScript(SceneScript& s) {
+void Scene::registerCreated(SceneScript& s) {
+  // Hooks go in creation order, so a script is listed when it is created, not attached.
   s.order_ = nextOrder_++;
   scripts_.push_back(&s);
+  pendingStart_.push_back(&s);
 }
 
 void Scene::finishBuild() {
@@ -74,7 +76,7 @@ void Scene::runCreation(SceneObject& root) {
   for (SceneScript* s : toCreate) {
     if (s->created_ || s->removed() || !s->object().activeInHierarchy()) continue;
     s->created_ = true;
-    s->scene().pendingStart_.push_back(s);  // its scene, should an earlier hook have moved it
+    s->scene().registerCreated(*s);  // its scene, should an earlier hook have moved it
     engine_->callHook(*s, [s] { s->onCreate(); });
   }
 }
@@ -124,7 +126,7 @@ void Scene::destroy(SceneObject& o) {
   if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), &o) != pendingDestroy_.end())
     return;
   auto stopHooks = [](SceneObject& x) {
-    for (const auto& c : x.components()) c->removed_ = true;
+    for (const auto& c : x.components()) c->markRemoved();
   };
   visitFrom(o, stopHooks);
   pendingDestroy_.push_back(&o);
@@ -213,9 +215,10 @@ void Scene::adoptRoot(std::unique_ptr<SceneObject> o) {
   roots_.push_back(std::move(o));
   for (Component* c : attached) c->onAttach();
   for (SceneScript* s : moved) {
+    if (!s->created_) continue;  // listed when it is created
     s->order_ = nextOrder_++;
     scripts_.push_back(s);
-    if (s->created_ && !s->started_) pendingStart_.push_back(s);
+    if (!s->started_) pendingStart_.push_back(s);
   }
 }
 

@@ -69,7 +69,7 @@ class Scene {
   void finishBuild();  // runs the creation hooks of every active script, in scene order
   bool built() const { return built_; }
   void onActivated(SceneObject& subtree);
-  void registerScript(SceneScript& s);
+  void registerCreated(SceneScript& s);
   void retire(std::unique_ptr<Component> c);
   void markForRemoval(Component& c);
   std::unique_ptr<SceneObject> detachRoot(SceneObject& o);

@@ -122,7 +122,6 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& in
   components_.push_back(std::move(c));
   Component& added = *components_.back();
   if (detached_) return added;
-  if (auto* s = dynamic_cast<SceneScript*>(&added)) scene_->registerScript(*s);
   added.onAttach();
   return added;
 }
@@ -130,7 +129,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& in
 void SceneObject::removeComponentNow(Component& c) {
   for (auto it = components_.begin(); it != components_.end(); ++it) {
     if (it->get() != &c) continue;
-    c.removed_ = true;
+    c.markRemoved();
     c.expireRefs();
     c.onDetach();
     std::unique_ptr<Component> owned = std::move(*it);
@@ -142,7 +141,7 @@ void SceneObject::removeComponentNow(Component& c) {
 
 void SceneObject::removeComponentAtEndOfFrame(Component& c) {
   if (c.removed_) return;
-  c.removed_ = true;
+  c.markRemoved();
   scene_->markForRemoval(c);
 }
 

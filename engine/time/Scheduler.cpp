@@ -86,10 +86,33 @@ void Scheduler::resume(uint32_t s) {
   if (h.done() || stopped) freeSlot(s);
 }
 
+void Scheduler::end(uint32_t s) {
+  if (Running* r = findRunning(s)) r->stopped = true;  // freed when its step returns
+  else freeSlot(s);
+}
+
 void Scheduler::stop(SequenceHandle handle) {
   if (!running(handle)) return;
-  if (Running* r = findRunning(handle.slot)) r->stopped = true;  // freed when its step returns
-  else freeSlot(handle.slot);
+  end(handle.slot);
+  dropStaleWhenMostly();
+}
+
+void Scheduler::endStartedBy(const Component* script) {
+  for (uint32_t s = 0; s < slotCount_; ++s)
+    if (slot(s).handle && slot(s).script == script) end(s);
+  dropStaleWhenMostly();
+}
+
+void Scheduler::moveTo(const Component* script, Owner owner) {
+  for (uint32_t s = 0; s < slotCount_; ++s)
+    if (slot(s).handle && slot(s).script == script) slot(s).owner = owner;
+}
+
+// Entries of stopped sequences stay on the heap until they come due, which for a long wait
+// may be never; once they are the larger part, they go in one sweep (amortised, as each
+// sweep follows at least as many stops as entries it keeps).
+void Scheduler::dropStaleWhenMostly() {
+  if (heap_.size() + nextFrame_.size() > 2 * live_ + 1024) dropStale();
 }
 
 bool Scheduler::running(SequenceHandle handle) const {
@@ -157,13 +180,16 @@ void Scheduler::setClock(double clock) {
   now_ = clock;
 }
 
-void Scheduler::runDue(double clock) {
-  setClock(clock);
-  // Next-frame waits made before this pass join it at this frame's clock; those made
-  // during the pass go to the next frame. The joining ones are already in order, so they
-  // are merged with the heap's due entries rather than pushed into it.
+void Scheduler::beginFrame() {
   joining_.swap(nextFrame_);
   joiningNext_ = 0;
+}
+
+void Scheduler::runDue(double clock) {
+  setClock(clock);
+  // Next-frame waits made before this frame began join this pass at the frame's clock;
+  // those made since go to the next frame. The joining ones are already in order, so they
+  // are merged with the heap's due entries rather than pushed into it.
   for (;;) {
     bool heapDue = !heap_.empty() && heap_.front().at <= clock + kDueEpsilon;
     Entry e;
@@ -189,9 +215,7 @@ void Scheduler::runDue(double clock) {
 
 void Scheduler::endOwnedBy(Owner owner) {
   for (uint32_t s = 0; s < slotCount_; ++s) {
-    if (!slot(s).handle || slot(s).owner != owner) continue;
-    if (Running* r = findRunning(s)) r->stopped = true;
-    else freeSlot(s);
+    if (slot(s).handle && slot(s).owner == owner) end(s);
   }
   dropStale();
 }

@@ -5,7 +5,8 @@
 // sequence of an object kept across loads keeps its due time); the scene clock is this time
 // minus the scene's start. Due events run in the frame's timed phase in the order of their
 // nominal times, ties in the order they were scheduled. Events scheduled during the pass
-// join it when due within this frame; next-frame waits never run in the pass that made them.
+// join it when due within this frame; a next-frame wait runs in the frame after the one
+// that made it, whichever phase made it.
 //
 // Cost: a waiting sequence holds its coroutine frame, a 32-byte slot and one 16-byte heap
 // entry, and costs nothing in frames where it is not due. Resuming allocates nothing.
@@ -35,10 +36,16 @@ class Scheduler {
   void stop(SequenceHandle handle);
   bool running(SequenceHandle handle) const;
 
+  // At the start of each frame: the next-frame waits made so far become due in this frame.
+  void beginFrame();
   // The timed phase of a frame: runs every step due at or before `clock`.
   void runDue(double clock);
   // Ends, without running further steps, every sequence of the owner.
   void endOwnedBy(Owner owner);
+  // Ends every sequence that `script` started.
+  void endStartedBy(const Component* script);
+  // The sequences `script` started end with `owner` from now on.
+  void moveTo(const Component* script, Owner owner);
   void endAll();
 
   // Nominal time of the step running now; outside the timed phase, the current clock.
@@ -90,6 +97,8 @@ class Scheduler {
   Entry entryFor(double at, uint32_t slot);
   void renumber();
   void dropStale();
+  void end(uint32_t slot);
+  void dropStaleWhenMostly();
 
   std::vector<std::unique_ptr<Slot[]>> pages_;
   uint32_t slotCount_ = 0;  // slots ever made; free ones are listed in freeSlots_

@@ -1,6 +1,7 @@
 #include "engine/trace/Replay.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/core/Errors.h"
 #include "engine/data/Json.h"
@@ -157,7 +158,11 @@ void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
       std::string type = step.text.substr(hash + 1, dot - hash - 1);
       int index = 0;
       if (size_t colon = type.find(':'); colon != std::string::npos) {
-        index = std::atoi(type.c_str() + colon + 1);
+        const char* first = type.c_str() + colon + 1;
+        const char* last = type.c_str() + type.size();
+        auto [end, ec] = std::from_chars(first, last, index);
+        if (first == last || ec != std::errc() || end != last || index < 0)
+          return fail("the component index after ':' must be a whole number");
         type.resize(colon);
       }
       Component* c = o->component(type, index);

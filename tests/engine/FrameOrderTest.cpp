@@ -203,6 +203,17 @@ TEST_F(FrameOrder, ObjectInactiveAtFirstIsCreatedAtItsFirstActivationAndStartedB
                                                 "Switch frame", "Late frame", "Inner frame"}));
 }
 
+// Hooks go in creation order: an object activated late takes its place after the scripts
+// created before it, wherever it stands in the file.
+TEST_F(FrameOrder, ALateCreatedScriptGetsItsFrameHookAfterTheEarlierCreatedOnes) {
+  test::SceneHarness h({R"({"scene": "order", "objects": [
+      {"name": "Late", "active": false, "components": [{"type": "OrderProbe", "label": "Late"}]},
+      {"name": "Early", "components": [{"type": "OrderProbe", "label": "Early"}]},
+      {"name": "Switch", "components": [{"type": "OrderActivator", "target": "Late", "atFrame": 2}]}]})"});
+  h.frames(3);
+  EXPECT_EQ(noted(3), (std::vector<std::string>{"Late scene-start", "Early frame", "Late frame"}));
+}
+
 TEST_F(FrameOrder, ActivatingAgainDoesNotRunTheCreationHookAgain) {
   test::SceneHarness h({fixture("late-activation.json")});
   h.frames(3);

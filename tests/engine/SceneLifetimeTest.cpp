@@ -303,6 +303,36 @@ TEST_F(SceneLifetime, AnObjectKeptAcrossLoadsSurvivesAndKeepsGettingFrameHooks) 
   EXPECT_EQ(count("Local frame"), 11);
 }
 
+// A script's sequences end when it goes, however it goes: their steps would otherwise run
+// on a freed component.
+TEST_F(SceneLifetime, SequencesOfADestroyedOrRemovedScriptEndWithIt) {
+  test::SceneHarness h({R"({"scene": "waiters", "objects": [
+      {"name": "Destroyed", "components": [{"type": "LifetimeProbe", "label": "Destroyed", "waitSeconds": 0.5}]},
+      {"name": "Later", "components": [{"type": "LifetimeProbe", "label": "Later", "waitSeconds": 0.5}]},
+      {"name": "Now", "components": [{"type": "LifetimeProbe", "label": "Now", "waitSeconds": 0.5}]},
+      {"name": "Stays", "components": [{"type": "LifetimeProbe", "label": "Stays", "waitSeconds": 0.5}]}]})"});
+  h.frames(2);
+  h.scene().destroy(h.object("Destroyed"));
+  h.object("Later").removeComponentAtEndOfFrame(h.component<LifetimeProbe>("Later"));
+  h.object("Now").removeComponentNow(h.component<LifetimeProbe>("Now"));
+  h.runFor(1.0);
+  EXPECT_EQ(count("Stays resumed"), 1);
+  EXPECT_EQ(count("Destroyed resumed") + count("Later resumed") + count("Now resumed"), 0);
+  EXPECT_EQ(h.engine().scheduler().waitingCount(), 0u);
+}
+
+TEST_F(SceneLifetime, ASequenceStartedBeforeItsObjectIsKeptGoesOnAfterTheLoad) {
+  test::SceneHarness h({R"({"scene": "first", "objects": [
+      {"name": "Timer", "components": [{"type": "LifetimeProbe", "label": "Timer", "waitSeconds": 1.0}]}]})",
+                        fixture("scene-b.json")});
+  h.frames(5);
+  h.engine().keepAcrossLoads(h.object("Timer"));
+  h.engine().scenes().loadScene(1);
+  h.runFor(1.5);
+  ASSERT_EQ(h.loads(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(count("Timer resumed"), 1);
+}
+
 TEST_F(SceneLifetime, ComponentRemovedAtOnceIsGoneOnTheNextLine) {
   test::SceneHarness h({fixture("removal.json")});
   h.frames(3);

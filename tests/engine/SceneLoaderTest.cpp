@@ -127,6 +127,16 @@ TEST(SceneLoader, ReportsEachKindOfFaultAsOneLineNamingFileObjectAndField) {
        "s.json: P: SceneLoaderProbe.points: ", "list too short: needs at least 2 entries, has 1"},
       {"bad list entry", withProbe(R"({"type": "SceneLoaderProbe", "points": ["A", "Nowhere"]})"),
        "s.json: P: SceneLoaderProbe.points: ", "entry 1: unresolved path 'Nowhere'"},
+      {"component index too large", withProbe(R"({"type": "SceneLoaderProbe", "done": "A#SceneLoaderProbe:99999999999.Ping"})"),
+       "s.json: P: SceneLoaderProbe.done: ", "the component index after ':' must be a whole number"},
+      {"number too large for a float", withProbe(R"({"type": "SceneLoaderProbe", "speed": 1e39})"),
+       "s.json: P: SceneLoaderProbe.speed: ", "out of range"},
+      {"point too large for a float", R"({"objects": [{"name": "A", "components": [
+          {"type": "ScreenRect", "position": [1e39, 0, 0]}]}]})",
+       "s.json: A: ScreenRect.position: ", "entry 0: out of range"},
+      {"point of one number", R"({"objects": [{"name": "A", "components": [
+          {"type": "ScreenRect", "position": [1]}]}]})",
+       "s.json: A: ScreenRect.position: ", "expected a list of 2 or 3 numbers, got a list of 1"},
       {"unknown operation", withProbe(R"({"type": "SceneLoaderProbe", "done": "A#SceneLoaderProbe.Nope"})"),
        "s.json: P: SceneLoaderProbe.done: ", "unknown operation 'Nope'"},
       {"operation without a class", withProbe(R"({"type": "SceneLoaderProbe", "done": "A.Ping"})"),
@@ -230,6 +240,12 @@ TEST(SceneLoader, ResolvesObjectComponentTemplateSpriteAndOperationReferences) {
   ASSERT_NE(copyProbe, nullptr);
   EXPECT_EQ(copyProbe->target.tryGet(), coin.child("Shine"));
   EXPECT_EQ(SceneLoaderProbe::created, before + 1);
+}
+
+TEST(SceneLoader, AnOverlayPositionMayLeaveOutItsZ) {
+  test::SceneHarness h({R"({"objects": [{"name": "A", "components": [
+      {"type": "ScreenRect", "position": [540, 700], "size": [400, 120]}]}]})"});
+  EXPECT_EQ(h.component<ScreenRect>("A").position, Vec3(540.0f, 700.0f, 0.0f));
 }
 
 TEST(SceneLoader, LabelsReferencesWithTheirFieldNameForRunTimeErrors) {

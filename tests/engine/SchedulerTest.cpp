@@ -15,6 +15,11 @@ using Log = std::vector<std::string>;
 const int kOwnerTag = 0;
 const Scheduler::Owner kOwner = &kOwnerTag;
 
+void runFrame(Scheduler& s, double clock) {
+  s.beginFrame();
+  s.runDue(clock);
+}
+
 // Waits `first`, then alternates a wait of `step` and a wait for the next frame, noting each
 // step as "<name><n>".
 TimedSequence Walker(Log& log, std::string name, double first, double step, int steps) {
@@ -34,7 +39,7 @@ Log play(Scheduler& s) {
   for (int i = 0; i < 6; ++i)
     handles.push_back(s.start(Walker(log, names[i], 0.05 * (i % 3), 0.05 * (1 + i % 2), 12), kOwner, nullptr));
   for (int frame = 1; frame <= 40; ++frame) {
-    s.runDue(frame * 0.025);
+    runFrame(s, frame * 0.025);
     if (frame == 7) s.stop(handles[1]);
     if (frame == 9) handles.push_back(s.start(Walker(log, "g", 0.0, 0.05, 6), kOwner, nullptr));
     if (frame == 11) s.stop(handles[4]);
@@ -75,7 +80,7 @@ TEST(Scheduler, ASequenceStoppedByOneItStartedEndsAfterItsStep) {
     log.push_back("outer resumed");
   };
   outer = s.start(outerBody(), kOwner, nullptr);
-  for (int frame = 1; frame <= 10; ++frame) s.runDue(frame * 0.05);
+  for (int frame = 1; frame <= 10; ++frame) runFrame(s, frame * 0.05);
   EXPECT_EQ(log, (Log{"inner stops outer", "outer ends its step", "inner goes on"}));
   EXPECT_FALSE(s.running(outer));
   EXPECT_EQ(s.waitingCount(), 0u);
@@ -89,11 +94,11 @@ TEST(Scheduler, EndingAnOwnersSequencesLeavesTheOthersAndTheirOrder) {
     s.start(Walker(log, "mine" + std::to_string(i), 0.1, 0.1, 4), kOwner, nullptr);
     s.start(Walker(log, "kept" + std::to_string(i), 0.1, 0.1, 4), &otherTag, nullptr);
   }
-  s.runDue(0.1);
+  runFrame(s, 0.1);
   s.endOwnedBy(kOwner);
   EXPECT_EQ(s.waitingCount(), 3u);
   log.clear();
-  for (int frame = 1; frame <= 10; ++frame) s.runDue(0.1 + frame * 0.1);
+  for (int frame = 1; frame <= 10; ++frame) runFrame(s, 0.1 + frame * 0.1);
   EXPECT_EQ(log, (Log{"kept02", "kept12", "kept22", "kept03", "kept13", "kept23", "kept04", "kept14",
                       "kept24"}));
 }

@@ -113,6 +113,38 @@ class ScaleSetter : public SceneScript {
 };
 TAPSTORY_CLASS(ScaleSetter)
 
+// In its frame hook of frame `loopFrom`, starts a loop that marks "loop" and waits for the
+// next frame (or 0 s with `zero`); in its scene-start hook, sets the time scale to
+// `startScale` when that is not 1.
+class EarlyWaiter : public SceneScript {
+ public:
+  int32_t loopFrom = 1;
+  bool zero = false;
+  float startScale = 1.0f;
+
+  void onSceneStart() override {
+    if (startScale != 1.0f) engine().setTimeScale(startScale);
+  }
+  void onFrame() override {
+    if (engine().frameNumber() == loopFrom) start(Loop());
+  }
+  static void describe(ClassBinder<EarlyWaiter>& d) {
+    d.field("loopFrom", &EarlyWaiter::loopFrom)
+        .field("zero", &EarlyWaiter::zero).optional()
+        .field("startScale", &EarlyWaiter::startScale).optional();
+  }
+
+ private:
+  TimedSequence Loop() {
+    for (int i = 0; i < 4; ++i) {
+      mark(engine(), "loop");
+      if (zero) co_await wait(0.0);
+      else co_await nextFrame();
+    }
+  }
+};
+TAPSTORY_CLASS(EarlyWaiter)
+
 const char* kProbeScene = R"({"scene": "probe", "objects": [
     {"name": "Probe", "components": [{"type": "SequenceProbe"}]}]})";
 
@@ -223,6 +255,30 @@ TEST_F(SequenceTiming, ZeroWaitAndNextFrameLastToTheNextFrame) {
   // A wait for the next frame resumes at that frame's clock (the trace keeps 6 decimals).
   EXPECT_NEAR(marked(h, "after wait 0").st, 4 * dt, 1e-6);
   EXPECT_NEAR(marked(h, "after next frame").st, 5 * dt, 1e-6);
+}
+
+// Waits made before the timed phase (here in a frame hook) last to the next frame as well:
+// a per-frame loop runs once in each frame.
+TEST_F(SequenceTiming, NextFrameAndZeroWaitsMadeInAFrameHookResumeInTheNextFrame) {
+  for (bool zero : {false, true}) {
+    SCOPED_TRACE(zero ? "wait(0)" : "nextFrame()");
+    journal().clear();
+    test::SceneHarness h({std::string(R"({"scene": "early", "objects": [{"name": "W", "components": [
+        {"type": "EarlyWaiter", "loopFrom": 2, "zero": )") + (zero ? "true" : "false") + "}]}]}"});
+    h.frames(8);
+    std::vector<long long> frames;
+    for (auto& e : h.events("mark")) frames.push_back(e.f);
+    EXPECT_EQ(frames, (std::vector<long long>{2, 3, 4, 5}));
+  }
+}
+
+TEST_F(SequenceTiming, TimeScaleSetInASceneStartHookActsFromTheNextFrame) {
+  test::SceneHarness h({R"({"scene": "early", "objects": [{"name": "W", "components": [
+      {"type": "EarlyWaiter", "loopFrom": -1, "startScale": 0}]}]})"});
+  h.frames(1, 0.02);
+  EXPECT_NEAR(h.engine().sceneTime(), 0.02, 1e-12);  // frame 1 ran at the old scale
+  h.frames(3, 0.02);
+  EXPECT_NEAR(h.engine().sceneTime(), 0.02, 1e-12);
 }
 
 TEST_F(SequenceTiming, TwoShortWaitsInOneLongFrameBothRunInItAtTheirNominalTimes) {

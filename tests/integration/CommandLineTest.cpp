@@ -2,6 +2,8 @@
 // problem for bad arguments, scene files and replays. Nothing given here may crash it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -110,6 +112,24 @@ TEST(CommandLineScene, EveryFaultOfASceneFileIsReportedOneLineEach) {
             (std::vector<std::string>{
                 "tapstory: scenes/a.json: X: Nope: unknown class",
                 "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number"}));
+}
+
+TEST(CommandLineStore, AFileThatIsNotAStoreIsReportedOnceAndLeftAsItWas) {
+  test::TempDir dir;
+  writeRun(dir, {{"notes.db", "my notes, not a store"}});
+  test::RunResult r = test::runTapstory("--headless --build build.json --store notes.db --until 0.2 --trace t.jsonl",
+                                        dir.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines = linesOf(r.err);
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_NE(lines[0].find("notes.db"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("in memory"), std::string::npos) << lines[0];
+  bool traced = false;
+  for (const auto& e : test::readTraceFile(dir / "t.jsonl"))
+    traced |= e.ev == "log" && e.str("level") == "warning" && e.str("msg").find("notes.db") != std::string::npos;
+  EXPECT_TRUE(traced);
+  std::ifstream in(dir / "notes.db");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my notes, not a store");
 }
 
 // Garbage of every shape wherever a user can put a file: the program answers with an exit
