@@ -1,11 +1,12 @@
 #include "app/Headless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
-#include <algorithm>
 
 #include "engine/core/Errors.h"
 #include "engine/runtime/Engine.h"
@@ -127,6 +128,9 @@ int runHeadless(const RunOptions& o) {
       engine.trace().addSink(traceFile.get());
     }
     if (o.timeline) engine.trace().addSink(&timeline);
+    // The dump is written at the end; a path it cannot be written to is bad input, found now.
+    if (o.dump && !std::ofstream(*o.dump, std::ios::app))
+      throw InputError("cannot write the dump file " + *o.dump);
     for (const auto& line : opening)
       engine.trace().event("log").str("level", logLevelName(line.level)).str("msg", line.message);
     engine.boot(o.scene);
@@ -167,7 +171,8 @@ int runHeadless(const RunOptions& o) {
     try {
       writeDump(engine, *o.dump);
     } catch (const InputError& e) {
-      return fail(e.what());
+      fail(e.what());
+      return code ? code : 2;  // a failed replay step stays the run's result
     }
   }
   return code;

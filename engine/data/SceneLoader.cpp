@@ -453,17 +453,22 @@ SceneObject& SceneLoader::instantiate(Scene& scene, const TemplateData& t, Scene
   // Copies of one template share a name; the copy is not looked up by path.
   b.buildObject(*t.node, parent, &made, parent == nullptr);
   if (!made) throw SceneDataError("template @" + t.name + " could not be copied");
+  // A copy whose references no longer resolve is not left half-built in the scene.
   if (!parent) {
     std::unique_ptr<SceneObject> owned = std::move(b.scratch.back());
     b.scratch.pop_back();
     b.setCopyRoot(made, t.name);
     b.fillFields();
+    if (!b.errors.empty()) throw SceneDataError(b.errors.front());
     scene.adoptRoot(std::move(owned));
   } else {
     b.setCopyRoot(made, t.name);
     b.fillFields();
+    if (!b.errors.empty()) {
+      scene.destroy(*made);
+      throw SceneDataError(b.errors.front());
+    }
   }
-  if (!b.errors.empty()) throw SceneDataError(b.errors.front());
   return *made;
 }
 

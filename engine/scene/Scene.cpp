@@ -85,20 +85,20 @@ void Scene::runSceneStarts() {
   // By index: a scene-start hook may activate objects whose scripts then join this pass.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     SceneScript* s = pendingStart_[i];
-    if (s->started_ || s->removed() || !s->enabled() || !s->object().activeInHierarchy())
+    if (!s || s->started_ || s->removed() || !s->enabled() || !s->object().activeInHierarchy())
       continue;
     s->started_ = true;
     engine_->callHook(*s, [s] { s->onSceneStart(); });
   }
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                     [](SceneScript* s) { return s->started_ || s->removed(); }),
+                                     [](SceneScript* s) { return !s || s->started_ || s->removed(); }),
                       pendingStart_.end());
 }
 
 void Scene::runFrameHooks() {
   for (size_t i = 0; i < scripts_.size(); ++i) {
     SceneScript* s = scripts_[i];
-    if (!s->started_ || !s->isActiveAndEnabled()) continue;
+    if (!s || !s->started_ || !s->isActiveAndEnabled()) continue;
     engine_->callHook(*s, [s] { s->onFrame(); });
   }
 }
@@ -106,7 +106,7 @@ void Scene::runFrameHooks() {
 void Scene::runPhysicsStepHooks() {
   for (size_t i = 0; i < scripts_.size(); ++i) {
     SceneScript* s = scripts_[i];
-    if (!s->started_ || !s->isActiveAndEnabled()) continue;
+    if (!s || !s->started_ || !s->isActiveAndEnabled()) continue;
     engine_->callHook(*s, [s] { s->onPhysicsStep(); });
   }
 }
@@ -167,8 +167,9 @@ void Scene::endOfFrame() {
     list.erase(it);
   }
   pendingRemoval_.clear();
-  if (graveyard_.empty() && objectGraveyard_.empty()) return;
-  auto gone = [](SceneScript* s) { return s->removed(); };
+  if (graveyard_.empty() && objectGraveyard_.empty() && !listsHaveGaps_) return;
+  listsHaveGaps_ = false;
+  auto gone = [](SceneScript* s) { return !s || s->removed(); };
   scripts_.erase(std::remove_if(scripts_.begin(), scripts_.end(), gone), scripts_.end());
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone),
                       pendingStart_.end());
@@ -193,9 +194,11 @@ std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject& o) {
   auto isLeaving = [&](SceneScript* s) {
     return std::find(leaving.begin(), leaving.end(), s) != leaving.end();
   };
-  scripts_.erase(std::remove_if(scripts_.begin(), scripts_.end(), isLeaving), scripts_.end());
-  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isLeaving),
-                      pendingStart_.end());
+  // Left as gaps, closed at the end of the frame: a hook that keeps its object across loads
+  // runs while these lists are walked by index.
+  std::replace_if(scripts_.begin(), scripts_.end(), isLeaving, nullptr);
+  std::replace_if(pendingStart_.begin(), pendingStart_.end(), isLeaving, nullptr);
+  listsHaveGaps_ = true;
   return owned;
 }
 

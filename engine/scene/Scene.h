@@ -97,6 +97,7 @@ class Scene {
   bool built_ = false;
   uint64_t nextOrder_ = 0;
   std::vector<std::unique_ptr<SceneObject>> roots_;
+  bool listsHaveGaps_ = false;  // scripts_ / pendingStart_ hold nulls of scripts that left
   std::vector<SceneScript*> scripts_;       // creation order; removed ones skipped
   std::vector<SceneScript*> pendingStart_;  // created, not yet started
   std::vector<Component*> pendingRemoval_;

@@ -53,7 +53,7 @@ class LifetimeKeeper : public SceneScript {
 TAPSTORY_CLASS(LifetimeKeeper)
 
 // Notes "<label> create / scene-start / frame / resumed". Optionally: keeps its object across
-// loads (in its creation hook), waits `waitSeconds` from its scene start and notes "resumed",
+// loads (in its creation hook, or in its frame hook of frame `keepAtFrame`), waits `waitSeconds` from its scene start and notes "resumed",
 // requests a load of `loadIndex` in its frame hook of frame `loadAtFrame`.
 class LifetimeProbe : public SceneScript {
  public:
@@ -62,6 +62,7 @@ class LifetimeProbe : public SceneScript {
   float waitSeconds = 0.0f;
   int32_t loadAtFrame = -1;
   int32_t loadIndex = 0;
+  int32_t keepAtFrame = -1;
 
   void onCreate() override {
     note(engine(), label + " create");
@@ -73,6 +74,7 @@ class LifetimeProbe : public SceneScript {
   }
   void onFrame() override {
     note(engine(), label + " frame");
+    if (engine().frameNumber() == keepAtFrame) engine().keepAcrossLoads(object());
     if (engine().frameNumber() == loadAtFrame) {
       engine().scenes().loadScene(loadIndex);
       note(engine(), label + " requested a load");
@@ -83,7 +85,8 @@ class LifetimeProbe : public SceneScript {
         .field("keep", &LifetimeProbe::keep).optional()
         .field("waitSeconds", &LifetimeProbe::waitSeconds).optional()
         .field("loadAtFrame", &LifetimeProbe::loadAtFrame).optional()
-        .field("loadIndex", &LifetimeProbe::loadIndex).optional();
+        .field("loadIndex", &LifetimeProbe::loadIndex).optional()
+        .field("keepAtFrame", &LifetimeProbe::keepAtFrame).optional();
   }
 
  private:
@@ -331,6 +334,17 @@ TEST_F(SceneLifetime, ASequenceStartedBeforeItsObjectIsKeptGoesOnAfterTheLoad) {
   h.runFor(1.5);
   ASSERT_EQ(h.loads(), (std::vector<int>{0, 1}));
   EXPECT_EQ(count("Timer resumed"), 1);
+}
+
+TEST_F(SceneLifetime, KeepingAnObjectFromAFrameHookSkipsNoOtherScriptsHook) {
+  test::SceneHarness h({R"({"scene": "keep-late", "objects": [
+      {"name": "A", "components": [{"type": "LifetimeProbe", "label": "A", "keepAtFrame": 2}]},
+      {"name": "B", "components": [{"type": "LifetimeProbe", "label": "B"}]},
+      {"name": "C", "components": [{"type": "LifetimeProbe", "label": "C"}]}]})"});
+  h.frames(3);
+  EXPECT_EQ(noted(2), (std::vector<std::string>{"A frame", "B frame", "C frame"}));
+  EXPECT_EQ(noted(3), (std::vector<std::string>{"A frame", "B frame", "C frame"}));
+  EXPECT_NE(h.engine().keptScene().find("A"), nullptr);
 }
 
 TEST_F(SceneLifetime, ComponentRemovedAtOnceIsGoneOnTheNextLine) {

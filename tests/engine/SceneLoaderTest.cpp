@@ -242,6 +242,26 @@ TEST(SceneLoader, ResolvesObjectComponentTemplateSpriteAndOperationReferences) {
   EXPECT_EQ(SceneLoaderProbe::created, before + 1);
 }
 
+// A template may name scene objects; when one is gone by the time of the copy, the copy
+// fails with the reason and leaves nothing behind, at the root or under a parent.
+TEST(SceneLoader, ACopyWhoseReferenceIsGoneFailsAndLeavesNothing) {
+  SceneHarness h({R"({"objects": [{"name": "A"}, {"name": "Holder", "components": [
+      {"type": "SceneLoaderProbe", "coin": "@Coin"}]}],
+    "templates": [{"name": "Coin", "components": [{"type": "SceneLoaderProbe", "target": "A"}]}]})"});
+  h.scene().destroy(h.object("A"));
+  h.frames(1);
+  const TemplateRef& coin = h.component<SceneLoaderProbe>("Holder").coin;
+  for (SceneObject* parent : {static_cast<SceneObject*>(nullptr), &h.object("Holder")}) {
+    SCOPED_TRACE(parent ? "under a parent" : "at the root");
+    int before = SceneLoaderProbe::created;
+    EXPECT_THROW(h.scene().instantiate(coin, Vec3(0.0f), Quat(1, 0, 0, 0), parent), SceneDataError);
+    h.frames(1);
+    EXPECT_EQ(h.scene().find("Coin"), nullptr);
+    EXPECT_EQ(h.scene().find("Holder/Coin"), nullptr);
+    EXPECT_EQ(SceneLoaderProbe::created, before);  // no creation hook ran for it
+  }
+}
+
 TEST(SceneLoader, AnOverlayPositionMayLeaveOutItsZ) {
   test::SceneHarness h({R"({"objects": [{"name": "A", "components": [
       {"type": "ScreenRect", "position": [540, 700], "size": [400, 120]}]}]})"});

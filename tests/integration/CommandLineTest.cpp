@@ -62,6 +62,7 @@ const Case kCases[] = {
      "r.json: steps[0]"},
     {"MissingReplay", {}, "--replay gone.json", 2, "gone.json"},
     {"TraceFileThatCannotBeWritten", {}, "--trace no-such-dir/t.jsonl", 2, "no-such-dir/t.jsonl"},
+    {"DumpFileThatCannotBeWritten", {}, "--dump no-such-dir/d.json --until 60", 2, "cannot write the dump file"},
     {"ReplayPressOnAHiddenButton", {{"r.json", R"({"steps": [{"at": 0.2, "press": "Canvas/Hidden/Go"}]})"}},
      "--replay r.json", 1, "replay step 0 (at 0.2 s, press \"Canvas/Hidden/Go\"): the button is hidden"},
     {"ReplayPressOnAnUnknownPath", {{"r.json", R"({"steps": [{"at": 0.1, "press": "Canvas/Nope"}]})"}},
