@@ -1,6 +1,8 @@
 // tapstory: the game's executable. --headless runs without a window.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/Headless.h"
@@ -11,14 +13,24 @@ int main(int argc, char** argv) {
   CLI::App app{"tapstory: a story told in short scenes, for touch screens"};
   app.add_flag("--headless", headless, "run without a window");
   app.add_option("--build", o.build, "the build's scene list (default assets/build.json)");
-  app.add_option("--scene", o.scene, "start at this SceneIndex instead of 0")->check(CLI::NonNegativeNumber);
+  // Checked here with plain words: the library's own range check prints the largest double.
+  auto wholeNumber = CLI::Validator(
+      [](std::string& v) {
+        uint64_t n = 0;
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec == std::errc::result_out_of_range) return v + " is too large";
+        bool whole = !v.empty() && ec == std::errc() && end == v.data() + v.size();
+        return whole ? std::string() : "must be a whole number >= 0, not " + v;
+      },
+      "WHOLE>=0");
+  app.add_option("--scene", o.scene, "start at this SceneIndex instead of 0")->check(wholeNumber);
   app.add_option("--replay", o.replay, "a replay file of input steps");
   app.add_option("--trace", o.trace, "write the trace (JSON Lines) here");
   app.add_option("--dump", o.dump, "write the final scene state (JSON) here");
   app.add_option("--dt", o.dt, "real seconds per frame (default 1/60)");
   app.add_option("--until", o.until, "stop at this real time, seconds");
   app.add_option("--store", o.store, "progress file (:memory: for none)");
-  app.add_option("--seed", o.seed, "random seed");
+  app.add_option("--seed", o.seed, "random seed")->check(wholeNumber);
   app.add_option("--watch", o.watch, "trace the pose of this object every frame (repeatable)");
   app.add_flag("--timeline", o.timeline, "print a short readable timeline");
   try {

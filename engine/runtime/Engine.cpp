@@ -116,15 +116,18 @@ void Engine::routePointer() {
   static constexpr int kPrimary = 0;
   for (const Input::PointerEvent& e : input_.pointerEvents()) {
     if (e.button != kPrimary) continue;
-    // The topmost button is the last one drawn: the last in scene order.
+    // The topmost button is the last one drawn: the last in scene order, and objects kept
+    // across loads are drawn over the scene.
     Button* hit = nullptr;
-    scene_->visit([&](SceneObject& o) {
+    auto consider = [&](SceneObject& o) {
       if (!o.activeInHierarchy()) return;
       Button* b = o.getComponent<Button>();
       ScreenRect* r = o.getComponent<ScreenRect>();
       if (b && r && b->enabled() && !b->removed() && b->interactable && r->contains(e.position))
         hit = b;
-    });
+    };
+    scene_->visit(consider);
+    kept_->visit(consider);
     if (e.down) {
       pressed_ = hit ? Ref<Button>(hit) : Ref<Button>();
     } else {
