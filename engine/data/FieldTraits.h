@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/List.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/data/Assets.h"
@@ -195,6 +196,15 @@ struct FieldTraits<std::vector<T>> {
   }
   static void label(std::vector<T>& v, const char* name) {
     for (auto& e : v) FieldTraits<T>::label(e, name);
+  }
+};
+
+// Read and written as a plain list; indexing it names the field when out of range.
+template <class T>
+struct FieldTraits<List<T>> : FieldTraits<std::vector<T>> {
+  static void label(List<T>& v, const char* name) {
+    v.setLabel(name);
+    FieldTraits<std::vector<T>>::label(v, name);
   }
 };
 

@@ -113,6 +113,27 @@ class ScaleSetter : public SceneScript {
 };
 TAPSTORY_CLASS(ScaleSetter)
 
+// Shows boxes[0], boxes[1], ... every 0.1 s, one more than the scene gives.
+class ListWalker : public SceneScript {
+ public:
+  List<Ref<SceneObject>> boxes;
+  int frames = 0;
+
+  void onSceneStart() override { start(Walk()); }
+  void onFrame() override { ++frames; }
+  static void describe(ClassBinder<ListWalker>& d) { d.field("boxes", &ListWalker::boxes); }
+
+ private:
+  TimedSequence Walk() {
+    for (size_t i = 0; i <= boxes.size(); ++i) {
+      co_await wait(0.1);
+      show(boxes[i]);
+    }
+    mark(engine(), "walked past the end");
+  }
+};
+TAPSTORY_CLASS(ListWalker)
+
 // In its frame hook of frame `loopFrom`, starts a loop that marks "loop" and waits for the
 // next frame (or 0 s with `zero`); in its scene-start hook, sets the time scale to
 // `startScale` when that is not 1.
@@ -339,6 +360,21 @@ TEST_F(SequenceTiming, StoppingAnEndedSequenceOrAnEmptyHandleDoesNothing) {
   h.runFor(1.0);
   EXPECT_EQ(journal(), (std::vector<std::string>{"a1", "b1"}));
   EXPECT_TRUE(h.logLines().empty());
+}
+
+TEST_F(SequenceTiming, AListReadPastItsEndLogsTheFieldAndEndsOnlyThatSequence) {
+  test::SceneHarness h({R"({"scene": "lists", "objects": [
+      {"name": "A", "active": false}, {"name": "B", "active": false},
+      {"name": "Walker", "components": [{"type": "ListWalker", "boxes": ["A", "B"]}]}]})"});
+  h.runFor(1.0);
+  EXPECT_TRUE(h.object("A").activeSelf());
+  EXPECT_TRUE(h.object("B").activeSelf());
+  std::vector<std::string> errors = h.logLines("error");
+  ASSERT_EQ(errors.size(), 1u);
+  for (const char* part : {"ListWalker", "Walker", "'boxes'", "index 2", "2 entries"})
+    EXPECT_NE(errors[0].find(part), std::string::npos) << part << " in " << errors[0];
+  EXPECT_TRUE(h.events("mark").empty());
+  EXPECT_EQ(h.component<ListWalker>("Walker").frames, 60);
 }
 
 TEST_F(SequenceTiming, SequenceThatThrowsLogsOneErrorNamingScriptAndObjectAndEnds) {
