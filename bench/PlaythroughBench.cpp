@@ -4,7 +4,7 @@
 // One iteration is one whole run. The time is that of the frames (scene loads on Continue
 // and Retry included); the boot is timed apart. Steady-state frames are those that neither
 // load a scene nor apply a replay step: a level simply running. Allocations are counted by
-// replacing the global operator new below.
+// replacing the global operator new (AllocationCounter.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,38 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "engine/trace/Replay.h"
 
-namespace {
-long long gAllocations = 0;
-
-void* countedAlloc(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  ++gAllocations;
-  return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAlloc(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -124,9 +98,9 @@ void BM_Playthrough(benchmark::State& state) {
     const auto start = last;
     for (long long f = 0; f < frames && !player.failed(); ++f) {
       const ts::Scene* before = &engine->scene();
-      const long long a0 = gAllocations;
+      const long long a0 = bench::allocations;
       engine->frame(kDt);
-      const long long a = gAllocations - a0;
+      const long long a = bench::allocations - a0;
       allAllocs += a;
       // The player's own rule for which steps a frame applies.
       bool input = false;

@@ -6,7 +6,6 @@
 // object, buttons bound to script operations, and object and component references by path.
 // The timed part is the load alone; the built scene is destroyed outside it.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <rapidjson/prettywriter.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Errors.h"
 #include "engine/data/Json.h"
 #include "engine/data/SceneLoader.h"
@@ -24,47 +24,12 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneScript.h"
 
-namespace {
-// Counted only while gCounting is set, so that timed loads take the allocator's plain path.
-// RapidJSON allocates with malloc: the document is not in these figures, the scene is.
-bool gCounting = false;
-long long gAllocations = 0;
-long long gLiveBytes = 0;  // usable bytes of blocks counted since gCounting was set
-
-void* countedAlloc(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  if (gCounting) {
-    ++gAllocations;
-    gLiveBytes += static_cast<long long>(malloc_usable_size(p));
-  }
-  return p;
-}
-void countedFree(void* p) noexcept {
-  if (!p) return;
-  if (gCounting) gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAlloc(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace {
+
+// Allocations are counted only around one load (RapidJSON allocates with malloc, so the
+// figures are the scene's, not the document's); timed loads take the allocator's plain path.
+const bool kCountingOff = (bench::counting = false, true);
 
 // A group's controller, shaped like the game's level scripts: references by path and
 // operations for buttons to bind.
@@ -322,18 +287,18 @@ void loadScene(benchmark::State& state, size_t fanout) {
 
   // One load first, counted: it must succeed and hold every object.
   std::unique_ptr<ts::Scene> scene;
-  gAllocations = gLiveBytes = 0;
-  gCounting = true;
+  bench::allocations = bench::liveBytes = 0;
+  bench::counting = true;
   try {
     scene = ts::SceneLoader::load(engine, kFile, text, 1);
   } catch (const ts::LoadError& e) {
-    gCounting = false;
+    bench::counting = false;
     state.SkipWithError(e.messages().front().c_str());
     return;
   }
-  gCounting = false;
-  const long long allocs = gAllocations;
-  const long long heapBytes = gLiveBytes;
+  bench::counting = false;
+  const long long allocs = bench::allocations;
+  const long long heapBytes = bench::liveBytes;
   const Census built = census(*scene);
   if (built.objects != n) {
     state.SkipWithError("the scene does not hold the objects written");

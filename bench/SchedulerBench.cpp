@@ -3,9 +3,8 @@
 // Goals: a waiting sequence holds at most 128 bytes and costs nothing in frames where it is
 // not due; a resumed step costs at most 100 ns with 10^5 due in one frame and allocates
 // nothing. Counters are per sequence or per step; allocations are counted by replacing the
-// global operator new below.
+// global operator new (AllocationCounter.h).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,43 +12,10 @@
 #include <new>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/time/Scheduler.h"
 #include "engine/time/TimedSequence.h"
 
-namespace {
-long long gAllocations = 0;
-long long gLiveBytes = 0;  // usable bytes of live blocks (malloc headers not included)
-
-void* countedAlloc(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  ++gAllocations;
-  gLiveBytes += static_cast<long long>(malloc_usable_size(p));
-  return p;
-}
-void countedFree(void* p) noexcept {
-  if (!p) return;
-  gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return countedAlloc(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace {
 
@@ -90,17 +56,17 @@ double nsSince(std::chrono::steady_clock::time_point t0) {
 // n sequences waiting far in the future; each iteration is one frame in which none is due.
 void BM_IdleFrameWithWaiting(benchmark::State& state) {
   const auto n = static_cast<size_t>(state.range(0));
-  long long liveBefore = gLiveBytes;
+  long long liveBefore = bench::liveBytes;
   size_t frameBytesBefore = TimedSequence::liveFrameBytes();
   auto sched = std::make_unique<Scheduler>();
   size_t schedBytesEmpty = sched->memoryBytes();
   for (size_t i = 0; i < n; ++i) sched->start(waitFarAway(), kOwner, nullptr);
   size_t frameBytes = TimedSequence::liveFrameBytes() - frameBytesBefore;
   size_t schedBytes = sched->memoryBytes() - schedBytesEmpty;
-  long long heapBytes = gLiveBytes - liveBefore;
+  long long heapBytes = bench::liveBytes - liveBefore;
 
   double clock = 0.0;
-  long long allocs0 = gAllocations;
+  long long allocs0 = bench::allocations;
   for (auto _ : state) {
     clock += kDt;
     runFrame(*sched, clock);
@@ -112,7 +78,7 @@ void BM_IdleFrameWithWaiting(benchmark::State& state) {
   state.counters["total_B_per_seq"] = static_cast<double>(frameBytes + schedBytes) / dn;
   state.counters["heap_B_per_seq"] = static_cast<double>(heapBytes) / dn;
   state.counters["allocs_per_frame"] =
-      static_cast<double>(gAllocations - allocs0) / static_cast<double>(state.iterations());
+      static_cast<double>(bench::allocations - allocs0) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdleFrameWithWaiting)->RangeMultiplier(10)->Range(1000, 1000000);
 
@@ -125,7 +91,7 @@ void resumeEveryFrame(benchmark::State& state, Make make) {
   double clock = 0.0;
   for (int warm = 0; warm < 3; ++warm) runFrame(sched, clock += kDt);  // vectors at full size
 
-  long long allocs0 = gAllocations;
+  long long allocs0 = bench::allocations;
   double ns = 0.0;
   for (auto _ : state) {
     clock += kDt;
@@ -135,7 +101,7 @@ void resumeEveryFrame(benchmark::State& state, Make make) {
   }
   const double steps = static_cast<double>(state.iterations()) * static_cast<double>(n);
   state.counters["ns_per_step"] = ns / steps;
-  state.counters["allocs_per_step"] = static_cast<double>(gAllocations - allocs0) / steps;
+  state.counters["allocs_per_step"] = static_cast<double>(bench::allocations - allocs0) / steps;
   if (sched.waitingCount() != n) state.SkipWithError("a looping sequence ended");
 }
 void BM_ResumeNextFrame(benchmark::State& state) {
@@ -156,7 +122,7 @@ void BM_ResumeMixedWaits(benchmark::State& state) {
   double clock = 0.0;
   for (int warm = 0; warm < 16; ++warm) runFrame(sched, clock += kDt);
 
-  long long allocs0 = gAllocations;
+  long long allocs0 = bench::allocations;
   double ns = 0.0;
   double steps = 0.0;
   for (auto _ : state) {
@@ -168,7 +134,7 @@ void BM_ResumeMixedWaits(benchmark::State& state) {
     steps += static_cast<double>(gSteps - before);
   }
   state.counters["ns_per_step"] = ns / steps;
-  state.counters["allocs_per_step"] = static_cast<double>(gAllocations - allocs0) / steps;
+  state.counters["allocs_per_step"] = static_cast<double>(bench::allocations - allocs0) / steps;
 }
 BENCHMARK(BM_ResumeMixedWaits)->Arg(100000);
 
@@ -178,14 +144,14 @@ constexpr int kBatch = 1000;
 void BM_StartEndAtOnce(benchmark::State& state) {
   Scheduler sched;
   for (int i = 0; i < kBatch; ++i) sched.start(endsAtOnce(), kOwner, nullptr);  // warm the pool
-  long long allocs0 = gAllocations;
+  long long allocs0 = bench::allocations;
   for (auto _ : state)
     for (int i = 0; i < kBatch; ++i) sched.start(endsAtOnce(), kOwner, nullptr);
   const double seqs = static_cast<double>(state.iterations()) * kBatch;
   state.SetItemsProcessed(static_cast<int64_t>(seqs));
   state.counters["ns_per_seq"] =
       benchmark::Counter(seqs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_seq"] = static_cast<double>(gAllocations - allocs0) / seqs;
+  state.counters["allocs_per_seq"] = static_cast<double>(bench::allocations - allocs0) / seqs;
 }
 BENCHMARK(BM_StartEndAtOnce);
 
@@ -198,14 +164,14 @@ void BM_StartWaitOnceEnd(benchmark::State& state) {
     runFrame(sched, clock += kDt);
   };
   batch();
-  long long allocs0 = gAllocations;
+  long long allocs0 = bench::allocations;
   for (auto _ : state) batch();
   if (sched.waitingCount() != 0) state.SkipWithError("a sequence did not end");
   const double seqs = static_cast<double>(state.iterations()) * kBatch;
   state.SetItemsProcessed(static_cast<int64_t>(seqs));
   state.counters["ns_per_seq"] =
       benchmark::Counter(seqs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_seq"] = static_cast<double>(gAllocations - allocs0) / seqs;
+  state.counters["allocs_per_seq"] = static_cast<double>(bench::allocations - allocs0) / seqs;
 }
 BENCHMARK(BM_StartWaitOnceEnd);
 
@@ -218,12 +184,12 @@ void BM_StartStop(benchmark::State& state) {
     for (int i = 0; i < kBatch; ++i) sched.stop(handles[i]);
   };
   batch();
-  long long allocs0 = gAllocations;
+  long long allocs0 = bench::allocations;
   for (auto _ : state) batch();
   const double seqs = static_cast<double>(state.iterations()) * kBatch;
   state.counters["ns_per_seq"] =
       benchmark::Counter(seqs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_seq"] = static_cast<double>(gAllocations - allocs0) / seqs;
+  state.counters["allocs_per_seq"] = static_cast<double>(bench::allocations - allocs0) / seqs;
 }
 BENCHMARK(BM_StartStop);
 
