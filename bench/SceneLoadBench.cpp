@@ -330,9 +330,10 @@ void BM_LoadScene(benchmark::State& state) { loadScene(state, kFanout); }
 BENCHMARK(BM_LoadScene)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The JSON parse alone (with freeing the document, which a load also does): the rest of a
-// load is building the scene.
-void BM_ParseScene(benchmark::State& state) {
+// Times `parse(doc, text)` on a fresh document per iteration, freeing included (a load
+// frees its document too).
+template <class Parse>
+void timeParse(benchmark::State& state, Parse parse) {
   const auto n = static_cast<size_t>(state.range(0));
   const std::string& text = sceneText(n, kFanout);
   double seconds = 0.0;
@@ -340,8 +341,8 @@ void BM_ParseScene(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     {
       ts::JsonDocument doc;
-      ts::parseJson(doc, text, kFile);
-      benchmark::DoNotOptimize(doc.MemberCount());
+      parse(doc, text);
+      benchmark::DoNotOptimize(doc.IsObject());
     }
     double s = secondsSince(t0);
     state.SetIterationTime(s);
@@ -353,29 +354,20 @@ void BM_ParseScene(benchmark::State& state) {
   state.counters["us_per_object"] = seconds * 1e6 / objects;
   state.counters["MB_per_s"] = static_cast<double>(text.size()) * state.iterations() / seconds / 1e6;
 }
+
+// The JSON parse alone: the rest of a load is building the scene.
+void BM_ParseScene(benchmark::State& state) {
+  timeParse(state, [](ts::JsonDocument& doc, const std::string& text) { ts::parseJson(doc, text, kFile); });
+}
 BENCHMARK(BM_ParseScene)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// RapidJSON alone, with parseJson's flags but without the nesting check it runs first: the
-// difference from BM_ParseScene is what that check costs.
+// RapidJSON's own parse with parseJson's flags but no nesting limit: the difference from
+// BM_ParseScene is what the limit's handler costs.
 void BM_ParseSceneParserOnly(benchmark::State& state) {
-  const auto n = static_cast<size_t>(state.range(0));
-  const std::string& text = sceneText(n, kFanout);
-  double seconds = 0.0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    {
-      ts::JsonDocument doc;
-      doc.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
-      benchmark::DoNotOptimize(doc.HasParseError());
-    }
-    double s = secondsSince(t0);
-    state.SetIterationTime(s);
-    seconds += s;
-  }
-  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
-  state.counters["ns_per_object"] = seconds * 1e9 / objects;
-  state.counters["us_per_object"] = seconds * 1e6 / objects;
+  timeParse(state, [](ts::JsonDocument& doc, const std::string& text) {
+    doc.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+  });
 }
 BENCHMARK(BM_ParseSceneParserOnly)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
