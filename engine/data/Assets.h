@@ -1,6 +1,8 @@
 #pragma once
-// Named assets of a scene file: sprites and materials (their look is a colour until the
-// renderer brings textures). Fields refer to them by name.
+// Named assets of a scene file: sprites and materials. Fields refer to them by name.
+//
+//   "sprites":   {"bubble": {"color": [r, g, b, a], "radius": 40, "texture": "../textures/x.png"}}
+//   "materials": {"skin": {"color": [r, g, b, a]}}
 #include <memory>
 #include <string>
 
@@ -10,7 +12,9 @@ namespace ts {
 
 struct SpriteAsset {
   std::string name;
-  Vec4 color{1.0f};
+  Vec4 color{1.0f};  // multiplies the texture, or the whole look without one
+  std::string texture;  // a PNG file (path as the scene file names it, resolved); "" for none
+  float radius = 0.0f;  // rounded corners, screen pixels of the reference screen
 };
 
 struct MaterialAsset {

@@ -48,6 +48,12 @@ bool readFloat(float& out, const JsonValue& v, std::string& error) {
   return false;
 }
 
+std::string enumKind(std::span<const char* const> names) {
+  std::string out = "one of";
+  for (size_t i = 0; i < names.size(); ++i) out += (i ? ", \"" : " \"") + std::string(names[i]) + "\"";
+  return out;
+}
+
 void writeFloats(const float* v, int n, JsonWriter& w) {
   w.StartArray();
   for (int i = 0; i < n; ++i) w.Double(v[i]);

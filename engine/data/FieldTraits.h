@@ -2,7 +2,9 @@
 // How each kind of field is read from scene data, written to dumps, and labelled.
 // Adding a field type to the runtime means adding one specialisation here.
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -70,6 +72,25 @@ struct FieldTraits<float> : ScalarTraitsBase {
     return readFloat(out, v, error);
   }
   static void write(float v, JsonWriter& w) { w.Double(v); }
+};
+
+// An enumeration is written by name. A type takes part by declaring, next to it,
+//   std::span<const char* const> enumNames(E);   // the names of 0, 1, 2, ... in order
+// (found by argument-dependent lookup).
+std::string enumKind(std::span<const char* const> names);
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : ScalarTraitsBase {
+  static std::string kind() { return enumKind(enumNames(E{})); }
+  static bool read(E& out, const JsonValue& v, LoadContext&, std::string& error) {
+    if (!v.IsString()) return (error = wrongType(kind().c_str(), v), false);
+    std::string_view text(v.GetString(), v.GetStringLength());
+    std::span<const char* const> names = enumNames(E{});
+    for (size_t i = 0; i < names.size(); ++i)
+      if (text == names[i]) return (out = static_cast<E>(i), true);
+    error = "unknown value \"" + std::string(text) + "\": expected " + kind();
+    return false;
+  }
+  static void write(E v, JsonWriter& w) { w.String(enumNames(E{})[static_cast<size_t>(v)]); }
 };
 
 template <>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/Errors.h"
@@ -339,22 +340,42 @@ void readAssets(Builder& b, Scene& scene, const JsonValue& assets) {
       b.error("assets/" + std::string(kind), wrongType("an object", group->value));
       continue;
     }
+    const bool sprites = kind == "sprites";
     for (auto a = group->value.MemberBegin(); a != group->value.MemberEnd(); ++a) {
-      std::string name(sv(a->name));
-      Vec4 color(1.0f);
-      std::string where = "assets/" + std::string(kind) + "/" + name;
+      SpriteAsset s;
+      s.name = std::string(sv(a->name));
+      std::string where = "assets/" + std::string(kind) + "/" + s.name;
       if (!a->value.IsObject()) {
         b.error(where, wrongType("an object", a->value));
         continue;
       }
       for (auto k = a->value.MemberBegin(); k != a->value.MemberEnd(); ++k) {
+        std::string_view key = sv(k->name);
         std::string problem;
-        if (sv(k->name) == "color") readFloats(&color[0], 4, k->value, problem);
-        else problem = "unknown key \"" + std::string(sv(k->name)) + "\"";
+        if (key == "color") {
+          readFloats(&s.color[0], 4, k->value, problem);
+        } else if (sprites && key == "radius") {
+          if (!k->value.IsNumber() || !readFloat(s.radius, k->value, problem) || s.radius < 0.0f)
+            problem = "radius: " + (problem.empty() ? "must be a number of pixels >= 0" : problem);
+        } else if (sprites && key == "texture") {
+          if (!k->value.IsString()) {
+            problem = "texture: " + wrongType("a file name", k->value);
+          } else {
+            // Relative to the scene file, as a person writing it would expect.
+            std::filesystem::path file = std::filesystem::path(scene.file()).parent_path() / sv(k->value);
+            s.texture = file.lexically_normal().string();
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec))
+              problem = "texture: no file " + s.texture;
+          }
+        } else {
+          problem = "unknown key \"" + std::string(key) + "\"";
+        }
         if (!problem.empty()) b.error(where, problem);
       }
-      if (kind == "sprites") scene.sprites[name] = std::make_shared<SpriteAsset>(SpriteAsset{name, color});
-      else scene.materials[name] = std::make_shared<MaterialAsset>(MaterialAsset{name, color});
+      const std::string name = s.name;
+      if (sprites) scene.sprites[name] = std::make_shared<SpriteAsset>(std::move(s));
+      else scene.materials[name] = std::make_shared<MaterialAsset>(MaterialAsset{name, s.color});
     }
   }
 }

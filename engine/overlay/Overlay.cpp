@@ -24,7 +24,14 @@ void ScreenText::setText(std::string text) {
     engine().trace().event("text").str("obj", object().path()).str("text", text_);
 }
 
-void ScreenText::describe(ClassBinder<ScreenText>& d) { d.field("text", &ScreenText::text_).optional(); }
+void ScreenText::describe(ClassBinder<ScreenText>& d) {
+  d.field("text", &ScreenText::text_).optional()
+      .field("fontSize", &ScreenText::fontSize).optional()
+      .field("color", &ScreenText::color).optional()
+      .field("align", &ScreenText::align).optional()
+      .field("verticalAlign", &ScreenText::verticalAlign).optional()
+      .field("bold", &ScreenText::bold).optional();
+}
 TAPSTORY_CLASS(ScreenText)
 
 void ScreenImage::setSprite(const Sprite& s) {

@@ -7,6 +7,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/BoundOperation.h"
 #include "engine/data/Reflect.h"
+#include "engine/overlay/TextAlign.h"
 #include "engine/scene/Component.h"
 
 namespace ts {
@@ -21,8 +22,15 @@ class ScreenRect : public Component {
   static void describe(ClassBinder<ScreenRect>& d);
 };
 
+// A string drawn inside the ScreenRect of its object, wrapped at the rectangle's width.
 class ScreenText : public Component {
  public:
+  float fontSize = 40.0f;  // line height, pixels of the reference screen
+  Vec4 color{0.12f, 0.12f, 0.14f, 1.0f};
+  TextAlign align = TextAlign::Center;
+  TextVerticalAlign verticalAlign = TextVerticalAlign::Middle;
+  bool bold = false;
+
   const std::string& text() const { return text_; }
   // Traced as "text" when the string changes.
   void setText(std::string text);

@@ -15,6 +15,7 @@ const std::string& Component::className() const { return info_->name; }
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  if (on && !removed_ && owner_->activeInHierarchy() && owner_->scene().built()) onActivated();
   if (engine().trace().on())
     engine().trace().event("enabled").str("obj", owner_->path()).str("comp", className()).flag("on", on);
 }

@@ -43,6 +43,11 @@ class Component : public Tracked {
   // Engine components hook into their scene's per-frame phases here (animation, overlay).
   virtual void onAttach() {}
   virtual void onDetach() {}
+  // The component has just become active and enabled: its scene was built with it active,
+  // its object (or a parent) was activated, or it was enabled on an active object. Runs
+  // before the creation hooks of that activation; it may only note the moment (cameras
+  // keep the order in which they were activated).
+  virtual void onActivated() {}
 
  private:
   friend class SceneObject;

@@ -67,9 +67,11 @@ void Scene::runCreation(SceneObject& root) {
   std::vector<SceneScript*> toCreate;
   auto collect = [&](auto& self, SceneObject& o) -> void {
     if (!o.activeSelf()) return;
-    for (const auto& c : o.components())
-      if (auto* s = dynamic_cast<SceneScript*>(c.get()); s && !s->created_ && !s->removed())
-        toCreate.push_back(s);
+    for (const auto& c : o.components()) {
+      if (c->removed()) continue;
+      if (c->enabled()) c->onActivated();
+      if (auto* s = dynamic_cast<SceneScript*>(c.get()); s && !s->created_) toCreate.push_back(s);
+    }
     for (const auto& child : o.children()) self(self, *child);
   };
   collect(collect, root);
