@@ -8,53 +8,14 @@
 #include <fstream>
 #include <memory>
 
+#include "app/Screenshots.h"
+#include "app/Session.h"
 #include "engine/core/Errors.h"
-#include "engine/runtime/Engine.h"
-#include "engine/trace/Dump.h"
-#include "engine/trace/Replay.h"
+#include "viewer/ViewerError.h"
 
 namespace ts {
 
 namespace {
-
-constexpr double kDefaultDt = 1.0 / 60.0;
-constexpr double kDefaultUntil = 10.0;
-constexpr double kAfterLastStep = 5.0;
-
-// Picks the events a person wants to follow from a trace line: scene loads, texts, store
-// writes, replay input, warnings and errors, and panels (objects right below a root) shown.
-class TimelineSink : public TraceSink {
- public:
-  void line(std::string_view l) override {
-    auto field = [&](const char* key) -> std::string {
-      std::string k = std::string("\"") + key + "\":";
-      size_t p = l.find(k);
-      if (p == std::string_view::npos) return "";
-      p += k.size();
-      if (l[p] == '"') {
-        size_t e = p + 1;
-        while (e < l.size() && !(l[e] == '"' && l[e - 1] != '\\')) ++e;
-        return std::string(l.substr(p + 1, e - p - 1));
-      }
-      size_t e = l.find_first_of(",}", p);
-      return std::string(l.substr(p, e - p));
-    };
-    std::string ev = field("ev");
-    std::string what;
-    if (ev == "load") what = "load scene " + field("scene") + " (" + field("name") + ")";
-    else if (ev == "text") what = field("obj") + " reads \"" + field("text") + "\"";
-    else if (ev == "store") what = "store " + field("key") + " = " + field("value");
-    else if (ev == "input") what = "input " + field("kind") + " " + field("obj") + field("op") + field("key");
-    else if (ev == "log" && field("level") != "info") what = field("level") + ": " + field("msg");
-    else if (ev == "active" && field("on") == "true") {
-      std::string obj = field("obj");
-      if (std::count(obj.begin(), obj.end(), '/') == 1) what = "show " + obj;
-    }
-    if (what.empty()) return;
-    std::printf("%9.3f s  frame %-6s scene %8.3f s  %s\n", std::atof(field("rt").c_str()),
-                field("f").c_str(), std::atof(field("st").c_str()), what.c_str());
-  }
-};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "tapstory: %s\n", message.c_str());
@@ -75,107 +36,37 @@ std::string defaultStorePath() {
 }
 
 int runHeadless(const RunOptions& o) {
-  std::unique_ptr<ReplayPlayer> player;
-  Replay replay;
-  std::vector<std::string> build;
-  try {
-    if (o.replay) replay = Replay::load(*o.replay);
-    build = SceneManager::readBuildFile(o.build);
-  } catch (const LoadError& e) {
-    return fail(e.messages().front());
-  } catch (const InputError& e) {
-    return fail(e.what());
-  }
-
-  double dt = o.dt.value_or(replay.dt.value_or(kDefaultDt));
-  if (!(dt > 0.0) || !std::isfinite(dt)) return fail("--dt must be a positive number of seconds");
-  double until = kDefaultUntil;
-  if (o.until) until = *o.until;
-  else if (replay.until) until = *replay.until;
-  else if (!replay.steps.empty()) until = replay.steps.back().at + kAfterLastStep;
-  if (until < 0.0 || !std::isfinite(until)) return fail("--until must be a number of seconds >= 0");
-  // Also keeps the frame count within a long long.
-  if (until / dt > 1e9) return fail("--until / --dt: more than 1e9 frames");
-
-  // A replay is reproducible: unless a store file is named, it runs on a fresh store in
-  // memory, seeded with the replay's own entries, and never touches the player's progress.
-  std::string storePath = o.store.value_or(o.replay ? ":memory:" : defaultStorePath());
-  ConsoleLogSink console(LogLevel::Warning);
-  Log::addSink(&console);
-  struct Unhook {
-    LogSink* s;
-    ~Unhook() { Log::removeSink(s); }
-  } unhook{&console};
-
-  EngineOptions options;
-  options.build = build;
-  // The store opens before the trace exists: what it says goes to the trace once there is one.
-  auto storeLines = std::make_unique<CaptureLogSink>();
-  options.store = ProgressStore::open(storePath);
-  options.seed = o.seed.value_or(replay.seed.value_or(1));
-  for (const auto& [key, value] : replay.store) options.store->setInt(key, value);
-  options.store->commit();
-  std::vector<CaptureLogSink::Line> opening = std::move(storeLines->lines);
-  storeLines.reset();
-
-  Engine engine(std::move(options));
-  std::unique_ptr<FileTraceSink> traceFile;
-  TimelineSink timeline;
-  try {
-    engine.scenes().validateAll();
-    if (o.trace) {
-      traceFile = std::make_unique<FileTraceSink>(*o.trace);
-      engine.trace().addSink(traceFile.get());
-    }
-    if (o.timeline) engine.trace().addSink(&timeline);
-    // The dump is written at the end; a path it cannot be written to is bad input, found now.
-    if (o.dump && !std::ofstream(*o.dump, std::ios::app))
-      throw InputError("cannot write the dump file " + *o.dump);
-    for (const auto& line : opening)
-      engine.trace().event("log").str("level", logLevelName(line.level)).str("msg", line.message);
-    engine.boot(o.scene);
-  } catch (const LoadError& e) {
-    for (const auto& m : e.messages()) std::fprintf(stderr, "tapstory: %s\n", m.c_str());
-    return 2;
-  } catch (const InputError& e) {
-    return fail(e.what());
-  }
-  engine.trace().flush();
-
-  if (o.replay) {
-    player = std::make_unique<ReplayPlayer>(std::move(replay));
-    engine.setInputSource(player.get());
-  }
-  long long frames = static_cast<long long>(std::ceil(until / dt - 1e-9));
   int code = 0;
-  for (long long f = 0; f < frames; ++f) {
-    engine.frame(dt);
-    for (const std::string& path : o.watch) {
-      SceneObject* obj = engine.scene().find(path);
-      if (!obj) obj = engine.keptScene().find(path);
-      if (!obj) continue;
-      engine.trace().event("pose").str("obj", path).vec3("pos", obj->position())
-          .vec3("rot", quatToEuler(obj->rotation())).vec3("scale", obj->lossyScale());
+  std::unique_ptr<Session> session = Session::open(o, code, &Screenshots::check);
+  if (!session) return code;
+  std::unique_ptr<Screenshots> shots;
+  if (!o.screenshots.empty()) {
+    try {
+      shots = std::make_unique<Screenshots>(o, session->frames() * session->dt());
+    } catch (const InputError& e) {
+      return fail(e.what());
+    } catch (const ViewerError& e) {
+      return fail(e.what());
     }
-    if (player && player->failed()) {
-      std::fprintf(stderr, "tapstory: %s\n", player->failure().c_str());
-      engine.trace().event("log").str("level", "error").str("msg", player->failure());
+  }
+  Engine& engine = session->engine();
+  for (long long f = 0; f < session->frames(); ++f) {
+    engine.frame(session->dt());
+    if (!session->afterFrame()) {
       code = 1;
       break;
     }
-  }
-  engine.trace().flush();
-  if (player && !player->failed() && !player->finished())
-    std::fprintf(stderr, "tapstory: the run ended before every replay step was applied\n");
-  if (o.dump) {
-    try {
-      writeDump(engine, *o.dump);
-    } catch (const InputError& e) {
-      fail(e.what());
-      return code ? code : 2;  // a failed replay step stays the run's result
+    if (shots) {
+      try {
+        shots->afterFrame(engine);
+      } catch (const ViewerError& e) {
+        fail(e.what());
+        code = 2;
+        break;
+      }
     }
   }
-  return code;
+  return session->finish(code);
 }
 
 }  // namespace ts

@@ -1,4 +1,4 @@
-// tapstory: the game's executable. --headless runs without a window.
+// tapstory: the game's executable: in a window, or --headless without one.
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seed, "random seed")->check(wholeNumber);
   app.add_option("--watch", o.watch, "trace the pose of this object every frame (repeatable)");
   app.add_flag("--timeline", o.timeline, "print a short readable timeline");
+  app.add_option("--screenshot", o.screenshots, "write a PNG of the frame at the next --at time (repeatable)");
+  app.add_option("--at", o.screenshotTimes, "real time of the --screenshot before it, seconds");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -42,9 +44,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tapstory: %s (see --help)\n", what.c_str());
     return 2;
   }
-  if (!headless) {
-    std::fprintf(stderr, "tapstory: this build has no window yet; run with --headless\n");
+  if (o.screenshotTimes.size() != o.screenshots.size()) {
+    std::fprintf(stderr, "tapstory: %s\n",
+                 o.screenshotTimes.size() > o.screenshots.size()
+                     ? "--at without --screenshot: give each --screenshot FILE its --at S"
+                     : "--screenshot needs --at S: the real time of the frame to write");
     return 2;
   }
-  return ts::runHeadless(o);
+  for (double at : o.screenshotTimes) {
+    if (!(at >= 0.0)) {
+      std::fprintf(stderr, "tapstory: --at must be a number of seconds >= 0\n");
+      return 2;
+    }
+  }
+  // Screenshots are frames of a headless run: fixed steps, drawn off screen.
+  if (headless || !o.screenshots.empty()) return ts::runHeadless(o);
+  return ts::runWindow(o);
 }

@@ -1,0 +1,251 @@
+#include "viewer/OverlayRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/overlay/Overlay.h"
+#include "engine/runtime/Engine.h"
+
+namespace ts {
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec2 a_local;
+layout(location = 3) in vec4 a_shape;
+layout(location = 4) in vec4 a_color;
+uniform mat4 u_projection;
+out vec2 v_uv;
+out vec2 v_local;
+out vec4 v_shape;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_local = a_local;
+  v_shape = a_shape;
+  v_color = a_color;
+  gl_Position = u_projection * vec4(a_pos, 0.0, 1.0);
+}
+)";
+
+// Shapes: colour and texture inside a rounded rectangle (distance to its outline, in
+// framebuffer pixels, gives one pixel of antialiasing), text cut from the distance atlas at
+// the cut value carried in a_shape.x.
+const char* kFragment = R"(
+in vec2 v_uv;
+in vec2 v_local;
+in vec4 v_shape;
+in vec4 v_color;
+uniform sampler2D u_atlas;
+uniform sampler2D u_image;
+uniform float u_pixel;
+layout(location = 0) out vec4 o_color;
+void main() {
+  if (v_shape.w > 1.5) {
+    float d = texture(u_atlas, v_uv).r;
+    float w = max(fwidth(d) * 0.7, 0.0001);
+    o_color = vec4(v_color.rgb, v_color.a * smoothstep(v_shape.x - w, v_shape.x + w, d));
+    return;
+  }
+  vec4 c = v_color;
+  if (v_shape.w > 0.5) c *= texture(u_image, v_uv);
+  float r = min(v_shape.z, min(v_shape.x, v_shape.y));
+  if (r > 0.0) {
+    vec2 q = abs(v_local) - v_shape.xy + r;
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    c.a *= clamp(0.5 - dist / u_pixel, 0.0, 1.0);
+  }
+  o_color = c;
+}
+)";
+
+void toBytes(const Vec4& c, uint8_t out[4]) {
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
+}
+
+constexpr float kModeColour = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
+// Bold strokes: the distance field cut this many atlas texels further out.
+constexpr float kBoldTexels = 1.1f;
+
+}  // namespace
+
+OverlayRenderer::OverlayRenderer(const std::string& fontPath)
+    : font_(fontPath), layout_(font_), program_("overlay", kVertex, kFragment) {
+  uProjection_ = program_.uniform("u_projection");
+  uPixel_ = program_.uniform("u_pixel");
+  uAtlas_ = program_.uniform("u_atlas");
+  uImage_ = program_.uniform("u_image");
+
+  glGenTextures(1, &atlas_);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // The atlas rows run top-down; its v coordinates are set to match.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.atlasWidth(), font_.atlasHeight(), 0, GL_RED,
+               GL_UNSIGNED_BYTE, font_.atlas().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glGenBuffers(1, &ibo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  const GLsizei stride = sizeof(Vertex);
+  auto attribute = [&](GLuint loc, GLint n, GLenum type, GLboolean norm, size_t offset) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, type, norm, stride, reinterpret_cast<const void*>(offset));
+  };
+  attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, x));
+  attribute(1, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, u));
+  attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, lx));
+  attribute(3, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, hw));
+  attribute(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(Vertex, rgba));
+  glBindVertexArray(0);
+  vertices_.reserve(4 * 4096);
+  glyphs_.reserve(1024);
+  ensureIndices(4096);
+}
+
+OverlayRenderer::~OverlayRenderer() {
+  glDeleteBuffers(1, &vbo_);
+  glDeleteBuffers(1, &ibo_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteTextures(1, &atlas_);
+}
+
+void OverlayRenderer::ensureIndices(size_t quads) {
+  if (quads <= iboQuads_) return;
+  iboQuads_ = std::max(quads, iboQuads_ * 2);
+  indexScratch_.resize(iboQuads_ * 6);
+  for (size_t q = 0; q < iboQuads_; ++q) {
+    auto base = static_cast<uint32_t>(q * 4);
+    const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+    for (int k = 0; k < 6; ++k) indexScratch_[q * 6 + k] = base + corners[k];
+  }
+  glBindVertexArray(vao_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexScratch_.size() * sizeof(uint32_t), indexScratch_.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+}
+
+void OverlayRenderer::addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                              float v1, const ScreenRect& r, float radius, float mode,
+                              const uint8_t rgba[4], GLuint texture) {
+  if (batches_.empty() || (mode == kModeTexture && batches_.back().texture != texture)) {
+    // Colour and text quads draw with whatever image texture is bound.
+    GLuint t = mode == kModeTexture ? texture : (batches_.empty() ? 0 : batches_.back().texture);
+    batches_.push_back({t, vertices_.size() / 4, 0});
+  }
+  ++batches_.back().quads;
+  const float cx = r.position.x, cy = r.position.y;
+  const float hw = r.size.x * 0.5f, hh = r.size.y * 0.5f;
+  auto vertex = [&](float x, float y, float u, float v) {
+    Vertex out{x, y, u, v, x - cx, y - cy, hw, hh, radius, mode, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+    if (mode == kModeText) {  // the shape slots carry the cut value of the distance field
+      out.hw = radius;
+      out.hh = out.radius = 0.0f;
+    }
+    vertices_.push_back(out);
+  };
+  vertex(x0, y0, u0, v0);
+  vertex(x1, y0, u1, v0);
+  vertex(x1, y1, u1, v1);
+  vertex(x0, y1, u0, v1);
+}
+
+void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
+  const Sprite& sprite = image.sprite();
+  if (!sprite.set()) return;
+  const SpriteAsset& s = *sprite.asset;
+  uint8_t rgba[4];
+  toBytes(s.color, rgba);
+  if (rgba[3] == 0) return;
+  GLuint texture = s.texture.empty() ? 0 : textures_.get(s.texture);
+  float x0 = r.position.x - r.size.x * 0.5f, x1 = r.position.x + r.size.x * 0.5f;
+  float u1 = 1.0f;
+  if (image.filled()) {
+    x1 = x0 + r.size.x * image.fillAmount();
+    u1 = image.fillAmount();
+    if (x1 <= x0) return;
+  }
+  const float y0 = r.position.y - r.size.y * 0.5f, y1 = r.position.y + r.size.y * 0.5f;
+  addQuad(x0, y0, x1, y1, 0.0f, 0.0f, u1, 1.0f, r, s.radius, texture ? kModeTexture : kModeColour,
+          rgba, texture);
+}
+
+void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
+  if (text.text().empty()) return;
+  uint8_t rgba[4];
+  toBytes(text.color, rgba);
+  if (rgba[3] == 0) return;
+  glyphs_.clear();
+  layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign}, Vec2(r.position), r.size,
+                 glyphs_);
+  const float cut = Font::kEdgeValue - (text.bold ? kBoldTexels * Font::kValuePerTexel : 0.0f);
+  for (const TextLayout::Quad& q : glyphs_)
+    addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
+}
+
+void OverlayRenderer::visit(const SceneObject& o) {
+  if (!o.activeSelf()) return;
+  if (const ScreenRect* r = o.getComponent<ScreenRect>()) {
+    for (const auto& c : o.components()) {
+      if (!c->enabled() || c->removed()) continue;
+      if (auto* image = dynamic_cast<const ScreenImage*>(c.get())) addImage(*r, *image);
+      else if (auto* text = dynamic_cast<const ScreenText*>(c.get())) addText(*r, *text);
+    }
+  }
+  for (const auto& child : o.children()) visit(*child);
+}
+
+void OverlayRenderer::draw(const Engine& engine, const Letterbox& box) {
+  vertices_.clear();
+  batches_.clear();
+  for (const auto& root : engine.scene().roots()) visit(*root);
+  for (const auto& root : engine.keptScene().roots()) visit(*root);
+  if (vertices_.empty()) return;
+
+  const size_t quads = vertices_.size() / 4;
+  ensureIndices(quads);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (quads > vboQuads_) {
+    vboQuads_ = std::max(quads, vboQuads_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, vboQuads_ * 4 * sizeof(Vertex), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, vertices_.size() * sizeof(Vertex), vertices_.data());
+
+  glUseProgram(program_.id());
+  glm::mat4 projection = glm::ortho(0.0f, Letterbox::kReferenceWidth, 0.0f, Letterbox::kReferenceHeight);
+  glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(projection));
+  glUniform1f(uPixel_, 1.0f / box.scale());
+  glUniform1i(uAtlas_, 0);
+  glUniform1i(uImage_, 1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE1);
+  for (const Batch& b : batches_) {
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(uint32_t)));
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+}  // namespace ts

@@ -1,0 +1,33 @@
+#pragma once
+// Renderer: one frame of the game into the bound framebuffer: black bars outside the
+// letterbox, the view camera's background inside it, the 3D scene, then the overlay.
+// Needs a current OpenGL 3.3 core / ES 3.0 context for its whole life.
+#include <string>
+
+#include "viewer/Letterbox.h"
+#include "viewer/OverlayRenderer.h"
+#include "viewer/SceneRenderer.h"
+
+namespace ts {
+
+class Engine;
+
+class Renderer {
+ public:
+  // Debian's fonts-dejavu-core.
+  static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+  explicit Renderer(const std::string& fontPath = kDefaultFont);
+
+  // Into a framebuffer of this many pixels.
+  void render(const Engine& engine, int width, int height);
+
+  const SceneRenderer& scene() const { return scene_; }
+  const OverlayRenderer& overlay() const { return overlay_; }
+
+ private:
+  SceneRenderer scene_;
+  OverlayRenderer overlay_;
+};
+
+}  // namespace ts

@@ -1,0 +1,92 @@
+#include "viewer/SceneRenderer.h"
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/runtime/Engine.h"
+
+namespace ts {
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_mvp;
+uniform mat3 u_normal;
+out vec3 v_normal;
+void main() {
+  v_normal = u_normal * a_normal;
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+in vec3 v_normal;
+uniform vec4 u_color;
+uniform vec3 u_light;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec3 n = normalize(v_normal);
+  float sun = max(dot(n, -u_light), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  o_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), 1.0);
+}
+)";
+
+// From above, behind the usual camera's left shoulder, towards +Z.
+const glm::vec3 kLight = glm::normalize(glm::vec3(0.35f, -0.75f, 0.55f));
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() : program_("scene", kVertex, kFragment) {
+  uMvp_ = program_.uniform("u_mvp");
+  uNormal_ = program_.uniform("u_normal");
+  uColor_ = program_.uniform("u_color");
+  uLight_ = program_.uniform("u_light");
+}
+
+void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
+  if (!o.activeSelf()) return;
+  glm::mat4 world = parent * glm::translate(glm::mat4(1.0f), o.localPosition()) *
+                    glm::mat4_cast(o.localRotation()) * glm::scale(glm::mat4(1.0f), o.localScale());
+  for (const auto& c : o.components()) {
+    auto* r = dynamic_cast<const MeshRenderer*>(c.get());
+    if (!r || !r->enabled() || r->removed() || r->materials().empty()) continue;
+    const Material& m = r->materials()[0];
+    const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
+    glm::mat4 mvp = viewProjection_ * world;
+    glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
+    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(uColor_, 1, glm::value_ptr(colour));
+    meshes_.draw(r->mesh);
+    ++drawCalls_;
+  }
+  for (const auto& child : o.children()) visit(*child, world);
+}
+
+void SceneRenderer::draw(const Engine& engine, float aspect) {
+  drawCalls_ = 0;
+  Camera* camera = Camera::view(engine);
+  if (!camera) return;
+  viewProjection_ = camera->projection(aspect) * camera->viewMatrix();
+  glUseProgram(program_.id());
+  glUniform3fv(uLight_, 1, glm::value_ptr(kLight));
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  const glm::mat4 identity(1.0f);
+  for (const auto& root : engine.scene().roots()) visit(*root, identity);
+  for (const auto& root : engine.keptScene().roots()) visit(*root, identity);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+}
+
+}  // namespace ts

@@ -1,0 +1,34 @@
+#pragma once
+// SceneRenderer: draws the MeshRenderers of objects active in the hierarchy through the view
+// camera, each with the colour of its material slot 0, lit by one directional light and a
+// soft sky term. Without a view camera it draws nothing (the background stays).
+#include <glm/mat4x4.hpp>
+
+#include "viewer/Gl.h"
+#include "viewer/MeshLibrary.h"
+#include "viewer/ShaderProgram.h"
+
+namespace ts {
+
+class Engine;
+class SceneObject;
+
+class SceneRenderer {
+ public:
+  SceneRenderer();
+
+  // Into the current viewport of this aspect (width / height); depth on, culling on.
+  void draw(const Engine& engine, float aspect);
+  size_t drawCalls() const { return drawCalls_; }
+
+ private:
+  void visit(const SceneObject& o, const glm::mat4& parent);
+
+  MeshLibrary meshes_;
+  ShaderProgram program_;
+  GLint uMvp_, uNormal_, uColor_, uLight_;
+  glm::mat4 viewProjection_{1.0f};
+  size_t drawCalls_ = 0;
+};
+
+}  // namespace ts

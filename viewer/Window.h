@@ -1,0 +1,43 @@
+#pragma once
+// Window: a GLFW window with a current OpenGL 3.3 core context (ES 3.0 in the browser),
+// portrait 540 x 960 by default and resizable (the renderer letterboxes the 9:16 screen).
+// A hidden window serves frames rendered off screen (screenshots, tests, the benchmark).
+//
+// Its mouse buttons, cursor and keys (letters, main-row digits, space, enter, escape,
+// backspace) feed its WindowInput.
+#include <string>
+
+#include "viewer/WindowInput.h"
+
+struct GLFWwindow;
+
+namespace ts {
+
+class Window {
+ public:
+  struct Options {
+    int width = 540, height = 960;
+    bool visible = true;
+    std::string title = "tapstory";
+  };
+  // Throws ViewerError when there is no display or no suitable OpenGL.
+  explicit Window(const Options& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  bool shouldClose() const;
+  // Delivers pending window events to input() (call once a frame, before Engine::frame).
+  void pollEvents();
+  void swapBuffers();
+  // Seconds since the window opened.
+  double time() const;
+  void framebufferSize(int& width, int& height) const;
+  WindowInput& input() { return input_; }
+
+ private:
+  GLFWwindow* window_ = nullptr;
+  WindowInput input_;
+};
+
+}  // namespace ts
