@@ -14,9 +14,11 @@ TextureCache::~TextureCache() {
 GLuint TextureCache::get(const std::string& path) {
   if (auto it = textures_.find(path); it != textures_.end()) return it->second;
   int w = 0, h = 0, channels = 0;
-  // Rows bottom-up, as OpenGL samples them.
+  // Rows bottom-up, as OpenGL samples them. The flag is the library's global state: put back
+  // for other readers.
   stbi_set_flip_vertically_on_load(1);
   unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  stbi_set_flip_vertically_on_load(0);
   GLuint id = 0;
   if (!pixels) {
     Log::error("renderer: cannot read the texture " + path + ": " + stbi_failure_reason());

@@ -160,6 +160,21 @@ TEST(SceneLoader, ReportsEachKindOfFaultAsOneLineNamingFileObjectAndField) {
       {"fault inside a template", R"({"objects": [], "templates": [{"name": "Coin",
           "components": [{"type": "SceneLoaderProbe", "speed": false}]}]})",
        "s.json: @Coin: SceneLoaderProbe.speed: ", "wrong type"},
+      {"unknown enumeration value", R"({"objects": [{"name": "A", "components": [
+          {"type": "ScreenText", "align": "middle"}]}]})",
+       "s.json: A: ScreenText.align: ", "unknown value \"middle\": expected one of \"left\", \"center\", \"right\""},
+      {"number for an enumeration", R"({"objects": [{"name": "A", "components": [
+          {"type": "MeshRenderer", "mesh": 2, "materials": ["m"]}]}], "assets": {"materials": {"m": {}}}})",
+       "s.json: A: MeshRenderer.mesh: ", "wrong type: expected one of \"cube\", \"sphere\""},
+      {"renderer without a material", R"({"objects": [{"name": "A", "components": [
+          {"type": "MeshRenderer", "mesh": "cube", "materials": []}]}]})",
+       "s.json: A: MeshRenderer.materials: ", "list too short: needs at least 1 entries, has 0"},
+      {"negative corner radius", R"({"assets": {"sprites": {"s": {"radius": -4}}}, "objects": []})",
+       "s.json: assets/sprites/s: ", "radius: must be a number of pixels >= 0"},
+      {"missing texture file", R"({"assets": {"sprites": {"s": {"texture": "no/such.png"}}}, "objects": []})",
+       "s.json: assets/sprites/s: ", "texture: no file no/such.png"},
+      {"texture key on a material", R"({"assets": {"materials": {"m": {"texture": "x.png"}}}, "objects": []})",
+       "s.json: assets/materials/m: ", "unknown key \"texture\""},
       {"fault below a template's root", R"({"objects": [], "templates": [{"name": "Coin",
           "children": [{"name": "Shine", "layer": 99}]}]})",
        "s.json: @Coin/Shine: layer: ", "0 to 31"},

@@ -2,6 +2,7 @@
 // problem for bad arguments, scene files and replays. Nothing given here may crash it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -66,6 +67,12 @@ const Case kCases[] = {
     {"MissingReplay", {}, "--replay gone.json", 2, "gone.json"},
     {"TraceFileThatCannotBeWritten", {}, "--trace no-such-dir/t.jsonl", 2, "no-such-dir/t.jsonl"},
     {"DumpFileThatCannotBeWritten", {}, "--dump no-such-dir/d.json --until 60", 2, "cannot write the dump file"},
+    {"AtWithoutScreenshot", {}, "--at 1", 2, "--at without --screenshot"},
+    {"ScreenshotWithoutAt", {}, "--screenshot a.png", 2, "--screenshot needs --at"},
+    {"NegativeScreenshotTime", {}, "--screenshot a.png --at -1", 2, "--at"},
+    {"ScreenshotFileThatCannotBeWritten", {}, "--screenshot no-such-dir/a.png --at 0.5", 2,
+     "cannot write the screenshot file no-such-dir/a.png"},
+    {"ScreenshotAfterTheRunEnds", {}, "--until 1 --screenshot a.png --at 5", 2, "the run ends at 1"},
     {"ReplayPressOnAHiddenButton", {{"r.json", R"({"steps": [{"at": 0.2, "press": "Canvas/Hidden/Go"}]})"}},
      "--replay r.json", 1, "replay step 0 (at 0.2 s, press \"Canvas/Hidden/Go\"): the button is hidden"},
     {"ReplayPressOnAnUnknownPath", {{"r.json", R"({"steps": [{"at": 0.1, "press": "Canvas/Nope"}]})"}},
@@ -116,6 +123,20 @@ TEST(CommandLineScene, EveryFaultOfASceneFileIsReportedOneLineEach) {
             (std::vector<std::string>{
                 "tapstory: scenes/a.json: X: Nope: unknown class",
                 "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number"}));
+}
+
+TEST(CommandLineWindow, WithoutADisplayTheWindowRunSaysSoInOneLineAndExitsWithTwo) {
+  test::TempDir dir;
+  writeRun(dir, {});
+  // This test runs in a process of its own: the display goes for the child only.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  test::RunResult r = test::runTapstory("--store :memory: --build build.json", dir.path);
+  EXPECT_EQ(r.code, 2) << r.err;
+  std::vector<std::string> lines = linesOf(r.err);
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
 }
 
 TEST(CommandLineStore, AFileThatIsNotAStoreIsReportedOnceAndLeftAsItWas) {

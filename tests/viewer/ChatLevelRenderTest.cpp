@@ -1,0 +1,115 @@
+// The chat levels as a player sees them, checked on the pixels of rendered frames: the
+// phone and the characters in every level, the level text, a bubble appearing at its
+// time, the win panel's button after a win.
+#include <gtest/gtest.h>
+
+#include "engine/overlay/Overlay.h"
+#include "tests/harness/Harness.h"
+#include "tests/viewer/ViewerHarness.h"
+
+namespace ts {
+namespace {
+
+std::unique_ptr<test::SceneHarness> level(int index) {
+  test::HarnessOptions o;
+  o.bootScene = index;
+  return test::SceneHarness::gameBuild(std::move(o));
+}
+
+Vec4 spriteColour(test::SceneHarness& h, const char* name) { return h.scene().sprites.at(name)->color; }
+
+const ScreenRect& rectOf(test::SceneHarness& h, const std::string& path) {
+  return h.component<ScreenRect>(path);
+}
+
+// Mia's shirt, lit: clearly pink (red over green, blue over green); nothing else in the
+// room is.
+bool pink(std::array<uint8_t, 4> p) { return p[0] > p[1] * 1.3 && p[2] > p[1] * 1.15; }
+
+class EveryChatLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryChatLevel, ShowsThePhoneBelowAndMiaAboveIt) {
+  test::Offscreen screen;
+  auto h = level(GetParam());
+  h->runFor(2.0);
+  screen.shoot(h->engine());
+  const ScreenRect& phone = rectOf(*h, "Canvas/Phone");
+  const ScreenRect& display = rectOf(*h, "Canvas/Phone/Screen");
+  // The bezel: inside the phone's body, outside its screen.
+  float bezel = (phone.size.x - display.size.x) / 2;
+  EXPECT_TRUE(test::looksLike(screen.at({phone.position.x - phone.size.x / 2 + bezel / 2, phone.position.y}),
+                              spriteColour(*h, "phoneBody")));
+  // The chat's right side is still empty: no bubble of Mia's yet, the replies lower down.
+  EXPECT_TRUE(test::looksLike(
+      screen.at({display.position.x + display.size.x * 0.42f, display.position.y + display.size.y * 0.05f}),
+      spriteColour(*h, "screenBg")));
+  // Above the phone: the room, with Mia in it.
+  float top = phone.position.y + phone.size.y / 2;
+  EXPECT_GT(screen.count({540, (1920 + top) / 2}, {1080, 1920 - top}, pink), 2000);
+  // Drawn over her (the right half: the heart on the left is pink too).
+  EXPECT_EQ(screen.count(Vec2(display.position) + Vec2(display.size.x / 4, 0), display.size * Vec2(0.5f, 1), pink), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryChatLevel, ::testing::Range(1, 8),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+TEST(ChatLevelRender, TheLevelTextIsDrawnInsideItsRectangleOnceItIsSet) {
+  test::Offscreen screen;
+  auto h = level(1);
+  const ScreenText& text = h->component<ScreenText>("Canvas/LevelText");
+  const ScreenRect& rect = rectOf(*h, "Canvas/LevelText");
+  auto ink = [&](std::array<uint8_t, 4> p) { return test::near(p, text.color, 40); };
+  screen.shoot(h->engine());
+  EXPECT_EQ(text.text(), "");
+  EXPECT_EQ(screen.count(rect, ink), 0);
+  h->frames(1);
+  screen.shoot(h->engine());
+  EXPECT_EQ(text.text(), "LEVEL 1");
+  EXPECT_GT(screen.count(rect, ink), 150);
+  // And nowhere else near it: the string fits its rectangle.
+  EXPECT_EQ(screen.count(Vec2(rect.position), rect.size + Vec2(200, 120), ink), screen.count(rect, ink));
+}
+
+TEST(ChatLevelRender, ABubbleIsHiddenBeforeItsTimeAndShownAfter) {
+  test::Offscreen screen;
+  auto h = level(1);
+  h->runFor(2.0);
+  h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
+  h->runFor(5.0);
+  std::optional<double> shown = h->whenActive("Canvas/Phone/Chat/chatbox2");
+  ASSERT_TRUE(shown);
+  // The bubble's top margin, clear of its text.
+  const ScreenRect& bubble = rectOf(*h, "Canvas/Phone/Chat/chatbox2");
+  Vec2 probe{bubble.position.x, bubble.position.y + bubble.size.y / 2 - 5};
+
+  auto again = level(1);
+  again->runFor(2.0);
+  again->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
+  again->runFor(*shown - again->engine().sceneTime() - 2 * again->dt());
+  screen.shoot(again->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*again, "screenBg")));
+  again->runFor(3 * again->dt());
+  screen.shoot(again->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*again, "bubbleOut")));
+}
+
+TEST(ChatLevelRender, TheWinPanelsButtonShowsItsColourAfterAWinAndNotBefore) {
+  test::Offscreen screen;
+  auto h = level(1);
+  const ScreenRect& button = rectOf(*h, "Canvas/Win/Continue");
+  // On the button's vertical centre line, above its label.
+  Vec2 probe{button.position.x, button.position.y + button.size.y * 0.35f};
+  const Vec4 colour = spriteColour(*h, "panelButton");
+  h->runFor(2.0);
+  screen.shoot(h->engine());
+  EXPECT_FALSE(test::near(screen.at(probe), colour, 20));
+  h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
+  h->runFor(10.0);
+  ASSERT_TRUE(h->object("Canvas/Win").activeInHierarchy());
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), colour));
+  EXPECT_TRUE(test::looksLike(screen.at(Vec2(button.position) - Vec2(button.size.x * 0.4f, 0)), colour));
+}
+
+}  // namespace
+}  // namespace ts
