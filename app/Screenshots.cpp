@@ -13,15 +13,16 @@ namespace ts {
 
 void Screenshots::check(const RunOptions& o) {
   for (const std::string& path : o.screenshots)
-    if (!std::ofstream(path, std::ios::app)) throw InputError("cannot write the screenshot file " + path);
+    if (!std::ofstream(path, std::ios::app))
+      throw InputError("cannot write the screenshot file " + path);
 }
 
 Screenshots::Screenshots(const RunOptions& o, double runEnd) {
   for (size_t i = 0; i < o.screenshots.size(); ++i) {
     double at = o.screenshotTimes[i];
     if (at > runEnd + 1e-9)
-      throw InputError("--at " + std::to_string(at) + ": the run ends at " + std::to_string(runEnd) +
-                       " s (see --until)");
+      throw InputError("--at " + std::to_string(at) + ": the run ends at " +
+                       std::to_string(runEnd) + " s (see --until)");
     shots_.emplace_back(at, o.screenshots[i]);
   }
   std::stable_sort(shots_.begin(), shots_.end(),

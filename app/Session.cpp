@@ -36,11 +36,16 @@ class TimelineSink : public TraceSink {
     };
     std::string ev = field("ev");
     std::string what;
-    if (ev == "load") what = "load scene " + field("scene") + " (" + field("name") + ")";
-    else if (ev == "text") what = field("obj") + " reads \"" + field("text") + "\"";
-    else if (ev == "store") what = "store " + field("key") + " = " + field("value");
-    else if (ev == "input") what = "input " + field("kind") + " " + field("obj") + field("op") + field("key");
-    else if (ev == "log" && field("level") != "info") what = field("level") + ": " + field("msg");
+    if (ev == "load")
+      what = "load scene " + field("scene") + " (" + field("name") + ")";
+    else if (ev == "text")
+      what = field("obj") + " reads \"" + field("text") + "\"";
+    else if (ev == "store")
+      what = "store " + field("key") + " = " + field("value");
+    else if (ev == "input")
+      what = "input " + field("kind") + " " + field("obj") + field("op") + field("key");
+    else if (ev == "log" && field("level") != "info")
+      what = field("level") + ": " + field("msg");
     else if (ev == "active" && field("on") == "true") {
       std::string obj = field("obj");
       if (std::count(obj.begin(), obj.end(), '/') == 1) what = "show " + obj;
@@ -87,9 +92,12 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
     return nullptr;
   }
   double until = kDefaultUntil;
-  if (o.until) until = *o.until;
-  else if (replay.until) until = *replay.until;
-  else if (!replay.steps.empty()) until = replay.steps.back().at + kAfterLastStep;
+  if (o.until)
+    until = *o.until;
+  else if (replay.until)
+    until = *replay.until;
+  else if (!replay.steps.empty())
+    until = replay.steps.back().at + kAfterLastStep;
   if (until < 0.0 || !std::isfinite(until)) {
     exitCode = fail("--until must be a number of seconds >= 0");
     return nullptr;
@@ -162,8 +170,12 @@ bool Session::afterFrame() {
     SceneObject* obj = engine.scene().find(path);
     if (!obj) obj = engine.keptScene().find(path);
     if (!obj) continue;
-    engine.trace().event("pose").str("obj", path).vec3("pos", obj->position())
-        .vec3("rot", quatToEuler(obj->rotation())).vec3("scale", obj->lossyScale());
+    engine.trace()
+        .event("pose")
+        .str("obj", path)
+        .vec3("pos", obj->position())
+        .vec3("rot", quatToEuler(obj->rotation()))
+        .vec3("scale", obj->lossyScale());
   }
   if (player_ && player_->failed()) {
     std::fprintf(stderr, "tapstory: %s\n", player_->failure().c_str());

@@ -1,8 +1,10 @@
 // The game in a window: real time, the window's mouse, touch and keys; a replay, when
 // given, plays along on the same clock.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/Headless.h"
 #include "app/Session.h"
@@ -15,6 +17,9 @@ namespace ts {
 namespace {
 // A frame that took longer (a stall, a dragged window) advances the game by this much only.
 constexpr double kLongestFrame = 0.1;
+// Where the display does not pace the buffer swaps (no vertical sync, e.g. under Xvfb),
+// frames are at least this far apart, so that the loop does not spin a core.
+constexpr double kShortestFrame = 1.0 / 120.0;
 }  // namespace
 
 int runWindow(const RunOptions& o) {
@@ -49,6 +54,8 @@ int runWindow(const RunOptions& o) {
     window->framebufferSize(w, h);
     renderer->render(engine, w, h);
     window->swapBuffers();
+    double spare = kShortestFrame - (window->time() - now);
+    if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
   }
   renderer.reset();
   return session->finish(code);

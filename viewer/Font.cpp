@@ -27,10 +27,12 @@ std::vector<char32_t> coveredCodepoints() {
 
 Font::Font(const std::string& ttfPath) {
   std::ifstream in(ttfPath, std::ios::binary);
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (!in && !in.eof()) data.clear();
   stbtt_fontinfo info;
-  if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+  if (data.empty() ||
+      !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
     throw ViewerError("cannot read the font " + ttfPath);
 
   const float scale = stbtt_ScaleForPixelHeight(&info, kBaseSize);
@@ -56,12 +58,14 @@ Font::Font(const std::string& ttfPath) {
     g.advance = advance * scale;
     Bitmap b{};
     b.pixels = stbtt_GetGlyphSDF(&info, scale, index, static_cast<int>(kPadding),
-                                 static_cast<unsigned char>(kOnEdge), kOnEdge / kPadding, &b.w, &b.h,
-                                 &b.xoff, &b.yoff);
+                                 static_cast<unsigned char>(kOnEdge), kOnEdge / kPadding, &b.w,
+                                 &b.h, &b.xoff, &b.yoff);
     g.visible = b.pixels != nullptr;
     const int slot = static_cast<int>(glyphs_.size());
-    if (cp < 256) latin1_[cp] = static_cast<int16_t>(slot);
-    else others_.emplace_back(cp, slot);
+    if (cp < 256)
+      latin1_[cp] = static_cast<int16_t>(slot);
+    else
+      others_.emplace_back(cp, slot);
     glyphs_.push_back(g);
     bitmaps.push_back(b);
   }
@@ -91,8 +95,9 @@ Font::Font(const std::string& ttfPath) {
     const Bitmap& b = bitmaps[i];
     if (!b.pixels) continue;
     for (int row = 0; row < b.h; ++row)
-      std::copy_n(b.pixels + row * b.w, b.w,
-                  atlas_.begin() + static_cast<size_t>(places[i].y + row) * atlasWidth_ + places[i].x);
+      std::copy_n(
+          b.pixels + row * b.w, b.w,
+          atlas_.begin() + static_cast<size_t>(places[i].y + row) * atlasWidth_ + places[i].x);
     Glyph& g = glyphs_[i];
     g.x0 = static_cast<float>(b.xoff);
     g.x1 = static_cast<float>(b.xoff + b.w);

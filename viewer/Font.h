@@ -22,7 +22,7 @@ class Font {
     float advance = 0.0f;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad around the pen position at the baseline
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // its texels in the atlas (0..1)
-    bool visible = false;                  // false for blanks
+    bool visible = false;  // false for blanks
   };
 
   // Throws ViewerError when the file cannot be read or is not a TrueType font.
@@ -39,12 +39,13 @@ class Font {
 
   int atlasWidth() const { return atlasWidth_; }
   int atlasHeight() const { return atlasHeight_; }
-  const std::vector<uint8_t>& atlas() const { return atlas_; }  // one byte a texel, rows from the top
-
+  const std::vector<uint8_t>& atlas() const {
+    return atlas_;
+  }  // one byte a texel, rows from the top
 
  private:
   std::vector<Glyph> glyphs_;  // [0] is '?'
-  int16_t latin1_[256];        // index into glyphs_, -1 when missing
+  int16_t latin1_[256];  // index into glyphs_, -1 when missing
   std::vector<std::pair<char32_t, int>> others_;  // sorted by codepoint
   float ascent_ = 0, descent_ = 0, lineGap_ = 0;
   int atlasWidth_ = 1024, atlasHeight_ = 0;

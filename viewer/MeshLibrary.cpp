@@ -22,11 +22,13 @@ MeshLibrary::MeshLibrary() {
                  GL_STATIC_DRAW);
     const GLsizei stride = sizeof(PrimitiveGeometry::Vertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(PrimitiveGeometry::Vertex, position)));
+    glVertexAttribPointer(
+        0, 3, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const void*>(offsetof(PrimitiveGeometry::Vertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(PrimitiveGeometry::Vertex, normal)));
+    glVertexAttribPointer(
+        1, 3, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const void*>(offsetof(PrimitiveGeometry::Vertex, normal)));
     m.count = static_cast<GLsizei>(g.indices.size());
   }
   glBindVertexArray(0);

@@ -28,9 +28,13 @@ OffscreenTarget::~OffscreenTarget() {
   glDeleteFramebuffers(1, &fbo_);
 }
 
-void OffscreenTarget::bind() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
+void OffscreenTarget::bind() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
 
-void OffscreenTarget::unbind() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+void OffscreenTarget::unbind() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 void OffscreenTarget::read(Image& out) const {
   out.width = width_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -34,36 +33,44 @@ void main() {
 }
 )";
 
-// Shapes: colour and texture inside a rounded rectangle (distance to its outline, in
-// framebuffer pixels, gives one pixel of antialiasing), text cut from the distance atlas at
-// the cut value carried in a_shape.x.
-const char* kFragment = R"(
-in vec2 v_uv;
-in vec2 v_local;
-in vec4 v_shape;
-in vec4 v_color;
-uniform sampler2D u_atlas;
-uniform sampler2D u_image;
-uniform float u_pixel;
-layout(location = 0) out vec4 o_color;
-void main() {
-  if (v_shape.w > 1.5) {
-    float d = texture(u_atlas, v_uv).r;
-    float w = max(fwidth(d) * 0.7, 0.0001);
-    o_color = vec4(v_color.rgb, v_color.a * smoothstep(v_shape.x - w, v_shape.x + w, d));
-    return;
-  }
-  vec4 c = v_color;
-  if (v_shape.w > 0.5) c *= texture(u_image, v_uv);
-  float r = min(v_shape.z, min(v_shape.x, v_shape.y));
-  if (r > 0.0) {
-    vec2 q = abs(v_local) - v_shape.xy + r;
-    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    c.a *= clamp(0.5 - dist / u_pixel, 0.0, 1.0);
-  }
-  o_color = c;
-}
-)";
+// One program per kind of quad: Mesa's software renderer runs both sides of a branch, so a
+// shared shader would cost every pixel the work of all three kinds.
+// Colour (and texture) inside a rounded rectangle: the distance to its outline, in
+// framebuffer pixels, gives one pixel of antialiasing.
+#define TS_ROUNDED_ALPHA                                                \
+  "float r = min(v_shape.z, min(v_shape.x, v_shape.y));\n"              \
+  "if (r > 0.0) {\n"                                                    \
+  "  vec2 q = abs(v_local) - v_shape.xy + r;\n"                         \
+  "  float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;\n" \
+  "  c.a *= clamp(0.5 - dist / u_pixel, 0.0, 1.0);\n"                   \
+  "}\n"
+#define TS_FRAGMENT_INPUTS                                                \
+  "in vec2 v_uv;\nin vec2 v_local;\nin vec4 v_shape;\nin vec4 v_color;\n" \
+  "layout(location = 0) out vec4 o_color;\n"
+
+const char* kColourFragment = TS_FRAGMENT_INPUTS
+    "uniform float u_pixel;\n"
+    "void main() {\n"
+    "  vec4 c = v_color;\n" TS_ROUNDED_ALPHA
+    "  o_color = c;\n"
+    "}\n";
+
+const char* kTextureFragment = TS_FRAGMENT_INPUTS
+    "uniform float u_pixel;\n"
+    "uniform sampler2D u_image;\n"
+    "void main() {\n"
+    "  vec4 c = v_color * texture(u_image, v_uv);\n" TS_ROUNDED_ALPHA
+    "  o_color = c;\n"
+    "}\n";
+
+// Text: the distance atlas cut at the value carried in v_shape.x.
+const char* kTextFragment = TS_FRAGMENT_INPUTS
+    "uniform sampler2D u_atlas;\n"
+    "void main() {\n"
+    "  float d = texture(u_atlas, v_uv).r;\n"
+    "  float w = max(fwidth(d) * 0.7, 0.0001);\n"
+    "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(v_shape.x - w, v_shape.x + w, d));\n"
+    "}\n";
 
 void toBytes(const Vec4& c, uint8_t out[4]) {
   for (int i = 0; i < 4; ++i)
@@ -77,11 +84,18 @@ constexpr float kBoldTexels = 1.1f;
 }  // namespace
 
 OverlayRenderer::OverlayRenderer(const std::string& fontPath)
-    : font_(fontPath), layout_(font_), program_("overlay", kVertex, kFragment) {
-  uProjection_ = program_.uniform("u_projection");
-  uPixel_ = program_.uniform("u_pixel");
-  uAtlas_ = program_.uniform("u_atlas");
-  uImage_ = program_.uniform("u_image");
+    : font_(fontPath),
+      layout_(font_),
+      programs_{std::make_unique<ShaderProgram>("overlay colour", kVertex, kColourFragment),
+                std::make_unique<ShaderProgram>("overlay texture", kVertex, kTextureFragment),
+                std::make_unique<ShaderProgram>("overlay text", kVertex, kTextFragment)} {
+  // Fixed for the life of the programs: the atlas on unit 0, images on unit 1.
+  for (const auto& p : programs_) {
+    glUseProgram(p->id());
+    glUniform1i(p->uniform("u_atlas"), 0);
+    glUniform1i(p->uniform("u_image"), 1);
+  }
+  glUseProgram(0);
 
   glGenTextures(1, &atlas_);
   glBindTexture(GL_TEXTURE_2D, atlas_);
@@ -133,24 +147,24 @@ void OverlayRenderer::ensureIndices(size_t quads) {
     for (int k = 0; k < 6; ++k) indexScratch_[q * 6 + k] = base + corners[k];
   }
   glBindVertexArray(vao_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexScratch_.size() * sizeof(uint32_t), indexScratch_.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexScratch_.size() * sizeof(uint32_t),
+               indexScratch_.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
 }
 
 void OverlayRenderer::addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
                               float v1, const ScreenRect& r, float radius, float mode,
                               const uint8_t rgba[4], GLuint texture) {
-  if (batches_.empty() || (mode == kModeTexture && batches_.back().texture != texture)) {
-    // Colour and text quads draw with whatever image texture is bound.
-    GLuint t = mode == kModeTexture ? texture : (batches_.empty() ? 0 : batches_.back().texture);
-    batches_.push_back({t, vertices_.size() / 4, 0});
-  }
+  const int kind = static_cast<int>(mode);
+  if (batches_.empty() || batches_.back().kind != kind ||
+      (mode == kModeTexture && batches_.back().texture != texture))
+    batches_.push_back({kind, texture, vertices_.size() / 4, 0});
   ++batches_.back().quads;
   const float cx = r.position.x, cy = r.position.y;
   const float hw = r.size.x * 0.5f, hh = r.size.y * 0.5f;
   auto vertex = [&](float x, float y, float u, float v) {
-    Vertex out{x, y, u, v, x - cx, y - cy, hw, hh, radius, mode, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+    Vertex out{
+        x, y, u, v, x - cx, y - cy, hw, hh, radius, mode, {rgba[0], rgba[1], rgba[2], rgba[3]}};
     if (mode == kModeText) {  // the shape slots carry the cut value of the distance field
       out.hw = radius;
       out.hh = out.radius = 0.0f;
@@ -189,8 +203,8 @@ void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
   toBytes(text.color, rgba);
   if (rgba[3] == 0) return;
   glyphs_.clear();
-  layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign}, Vec2(r.position), r.size,
-                 glyphs_);
+  layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign}, Vec2(r.position),
+                 r.size, glyphs_);
   const float cut = Font::kEdgeValue - (text.bold ? kBoldTexels * Font::kValuePerTexel : 0.0f);
   for (const TextLayout::Quad& q : glyphs_)
     addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
@@ -201,8 +215,10 @@ void OverlayRenderer::visit(const SceneObject& o) {
   if (const ScreenRect* r = o.getComponent<ScreenRect>()) {
     for (const auto& c : o.components()) {
       if (!c->enabled() || c->removed()) continue;
-      if (auto* image = dynamic_cast<const ScreenImage*>(c.get())) addImage(*r, *image);
-      else if (auto* text = dynamic_cast<const ScreenText*>(c.get())) addText(*r, *text);
+      if (auto* image = dynamic_cast<const ScreenImage*>(c.get()))
+        addImage(*r, *image);
+      else if (auto* text = dynamic_cast<const ScreenText*>(c.get()))
+        addText(*r, *text);
     }
   }
   for (const auto& child : o.children()) visit(*child);
@@ -225,12 +241,13 @@ void OverlayRenderer::draw(const Engine& engine, const Letterbox& box) {
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, vertices_.size() * sizeof(Vertex), vertices_.data());
 
-  glUseProgram(program_.id());
-  glm::mat4 projection = glm::ortho(0.0f, Letterbox::kReferenceWidth, 0.0f, Letterbox::kReferenceHeight);
-  glUniformMatrix4fv(uProjection_, 1, GL_FALSE, glm::value_ptr(projection));
-  glUniform1f(uPixel_, 1.0f / box.scale());
-  glUniform1i(uAtlas_, 0);
-  glUniform1i(uImage_, 1);
+  const glm::mat4 projection =
+      glm::ortho(0.0f, Letterbox::kReferenceWidth, 0.0f, Letterbox::kReferenceHeight);
+  for (const auto& p : programs_) {
+    glUseProgram(p->id());
+    glUniformMatrix4fv(p->uniform("u_projection"), 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1f(p->uniform("u_pixel"), 1.0f / box.scale());
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glDisable(GL_DEPTH_TEST);
@@ -238,8 +255,10 @@ void OverlayRenderer::draw(const Engine& engine, const Letterbox& box) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE1);
+  int kind = -1;
   for (const Batch& b : batches_) {
-    glBindTexture(GL_TEXTURE_2D, b.texture);
+    if (b.kind != kind) glUseProgram(programs_[kind = b.kind]->id());
+    if (b.kind == static_cast<int>(kModeTexture)) glBindTexture(GL_TEXTURE_2D, b.texture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(uint32_t)));
   }

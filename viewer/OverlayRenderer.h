@@ -8,6 +8,7 @@
 // A frame's quads go into one vertex buffer in one upload and are drawn in as few calls as
 // the textures allow. The buffers keep their size between frames.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,29 +43,30 @@ class OverlayRenderer {
 
  private:
   struct Vertex {
-    float x, y;          // reference pixels
-    float u, v;          // texture or atlas
-    float lx, ly;        // offset from the rectangle's centre, pixels
-    float hw, hh;        // half size of the rectangle
+    float x, y;  // reference pixels
+    float u, v;  // texture or atlas
+    float lx, ly;  // offset from the rectangle's centre, pixels
+    float hw, hh;  // half size of the rectangle
     float radius, mode;  // corner radius; 0 colour, 1 texture, 2 text
     uint8_t rgba[4];
   };
   struct Batch {
-    GLuint texture;
+    int kind;  // the mode: index into programs_
+    GLuint texture;  // of texture quads
     size_t firstQuad, quads;
   };
   void visit(const SceneObject& o);
   void addImage(const ScreenRect& r, const ScreenImage& image);
   void addText(const ScreenRect& r, const ScreenText& text);
   void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-               const ScreenRect& r, float radius, float mode, const uint8_t rgba[4], GLuint texture);
+               const ScreenRect& r, float radius, float mode, const uint8_t rgba[4],
+               GLuint texture);
   void ensureIndices(size_t quads);
 
   Font font_;
   TextLayout layout_;
   TextureCache textures_;
-  ShaderProgram program_;
-  GLint uProjection_, uPixel_, uAtlas_, uImage_;
+  std::unique_ptr<ShaderProgram> programs_[3];  // colour, texture, text
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlas_ = 0;
   size_t vboQuads_ = 0, iboQuads_ = 0;
   std::vector<Vertex> vertices_;

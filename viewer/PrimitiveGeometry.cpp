@@ -30,7 +30,8 @@ void lathe(G& g, const std::vector<ProfilePoint>& profile) {
     for (int s = 0; s <= kSegments; ++s) {
       float a = 2.0f * kPi * s / kSegments;
       float c = std::cos(a), sn = std::sin(a);
-      g.vertices.push_back({Vec3(p.r * c, p.y, p.r * sn), glm::normalize(Vec3(p.nr * c, p.ny, p.nr * sn))});
+      g.vertices.push_back(
+          {Vec3(p.r * c, p.y, p.r * sn), glm::normalize(Vec3(p.nr * c, p.ny, p.nr * sn))});
     }
   }
   const int ring = kSegments + 1;
@@ -99,8 +100,12 @@ PrimitiveGeometry PrimitiveGeometry::build(PrimitiveMesh mesh) {
       break;
     }
     case PrimitiveMesh::Cylinder:
-      lathe(g, {{0.0f, 1.0f, 0.0f, 1.0f}, {0.5f, 1.0f, 0.0f, 1.0f}, {0.5f, 1.0f, 1.0f, 0.0f},
-                {0.5f, -1.0f, 1.0f, 0.0f}, {0.5f, -1.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f, -1.0f}});
+      lathe(g, {{0.0f, 1.0f, 0.0f, 1.0f},
+                {0.5f, 1.0f, 0.0f, 1.0f},
+                {0.5f, 1.0f, 1.0f, 0.0f},
+                {0.5f, -1.0f, 1.0f, 0.0f},
+                {0.5f, -1.0f, 0.0f, -1.0f},
+                {0.0f, -1.0f, 0.0f, -1.0f}});
       break;
     case PrimitiveMesh::Plane:
       addQuad(g, {-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, kUp);

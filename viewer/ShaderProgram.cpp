@@ -25,7 +25,8 @@ GLuint compile(const char* name, GLenum stage, const char* source) {
 
 }  // namespace
 
-ShaderProgram::ShaderProgram(const char* name, const char* vertexSource, const char* fragmentSource) {
+ShaderProgram::ShaderProgram(const char* name, const char* vertexSource,
+                             const char* fragmentSource) {
   GLuint vs = compile(name, GL_VERTEX_SHADER, vertexSource);
   GLuint fs = 0;
   try {

@@ -30,7 +30,8 @@ class TextLayout {
   explicit TextLayout(const Font& font) : font_(font) {}
 
   // Appends the quads of the visible glyphs to `out`. `centre` and `size` are the rectangle.
-  void layout(std::string_view utf8, const Style& style, Vec2 centre, Vec2 size, std::vector<Quad>& out);
+  void layout(std::string_view utf8, const Style& style, Vec2 centre, Vec2 size,
+              std::vector<Quad>& out);
   // The number of lines of the last layout.
   size_t lineCount() const { return lines_.size(); }
 

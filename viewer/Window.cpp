@@ -11,7 +11,9 @@ namespace ts {
 namespace {
 
 std::string lastError;
-void onError(int, const char* description) { lastError = description; }
+void onError(int, const char* description) {
+  lastError = description;
+}
 
 std::optional<Key> keyOf(int key) {
   if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)
@@ -19,23 +21,31 @@ std::optional<Key> keyOf(int key) {
   if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)
     return static_cast<Key>(static_cast<int>(Key::Alpha0) + (key - GLFW_KEY_0));
   switch (key) {
-    case GLFW_KEY_SPACE: return Key::Space;
+    case GLFW_KEY_SPACE:
+      return Key::Space;
     case GLFW_KEY_ENTER:
-    case GLFW_KEY_KP_ENTER: return Key::Enter;
-    case GLFW_KEY_ESCAPE: return Key::Escape;
-    case GLFW_KEY_BACKSPACE: return Key::Backspace;
-    default: return std::nullopt;
+    case GLFW_KEY_KP_ENTER:
+      return Key::Enter;
+    case GLFW_KEY_ESCAPE:
+      return Key::Escape;
+    case GLFW_KEY_BACKSPACE:
+      return Key::Backspace;
+    default:
+      return std::nullopt;
   }
 }
 
-WindowInput& inputOf(GLFWwindow* w) { return *static_cast<WindowInput*>(glfwGetWindowUserPointer(w)); }
+WindowInput& inputOf(GLFWwindow* w) {
+  return *static_cast<WindowInput*>(glfwGetWindowUserPointer(w));
+}
 
 }  // namespace
 
 Window::Window(const Options& o) {
   glfwSetErrorCallback(&onError);
   if (!glfwInit())
-    throw ViewerError("no display for a window (" + lastError + "); run with --headless, or under xvfb-run");
+    throw ViewerError("no display for a window (" + lastError +
+                      "); run with --headless, or under xvfb-run");
   glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
 #if defined(__EMSCRIPTEN__)
@@ -60,15 +70,15 @@ Window::Window(const Options& o) {
   int w = 0, h = 0;
   glfwGetWindowSize(window_, &w, &h);
   input_.resized(w, h);
-  glfwSetWindowSizeCallback(window_, [](GLFWwindow* win, int width, int height) {
-    inputOf(win).resized(width, height);
-  });
-  glfwSetCursorPosCallback(window_, [](GLFWwindow* win, double x, double y) {
-    inputOf(win).cursorMoved(x, y);
-  });
+  glfwSetWindowSizeCallback(
+      window_, [](GLFWwindow* win, int width, int height) { inputOf(win).resized(width, height); });
+  glfwSetCursorPosCallback(
+      window_, [](GLFWwindow* win, double x, double y) { inputOf(win).cursorMoved(x, y); });
   glfwSetMouseButtonCallback(window_, [](GLFWwindow* win, int button, int action, int) {
-    int b = button == GLFW_MOUSE_BUTTON_LEFT ? 0 : button == GLFW_MOUSE_BUTTON_RIGHT ? 1
-          : button == GLFW_MOUSE_BUTTON_MIDDLE ? 2 : -1;
+    int b = button == GLFW_MOUSE_BUTTON_LEFT     ? 0
+            : button == GLFW_MOUSE_BUTTON_RIGHT  ? 1
+            : button == GLFW_MOUSE_BUTTON_MIDDLE ? 2
+                                                 : -1;
     if (b < 0) return;
     // The press lands where the cursor is now, even if no move was reported before it.
     double x = 0, y = 0;
@@ -87,10 +97,18 @@ Window::~Window() {
   glfwTerminate();
 }
 
-bool Window::shouldClose() const { return glfwWindowShouldClose(window_); }
-void Window::pollEvents() { glfwPollEvents(); }
-void Window::swapBuffers() { glfwSwapBuffers(window_); }
-double Window::time() const { return glfwGetTime(); }
+bool Window::shouldClose() const {
+  return glfwWindowShouldClose(window_);
+}
+void Window::pollEvents() {
+  glfwPollEvents();
+}
+void Window::swapBuffers() {
+  glfwSwapBuffers(window_);
+}
+double Window::time() const {
+  return glfwGetTime();
+}
 void Window::framebufferSize(int& width, int& height) const {
   glfwGetFramebufferSize(window_, &width, &height);
 }

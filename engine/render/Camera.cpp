@@ -11,11 +11,13 @@ namespace {
 uint64_t activations = 0;
 }  // namespace
 
-void Camera::onActivated() { activation_ = ++activations; }
+void Camera::onActivated() {
+  activation_ = ++activations;
+}
 
 glm::mat4 Camera::viewMatrix() const {
-  glm::mat4 world = glm::translate(glm::mat4(1.0f), object().position()) *
-                    glm::mat4_cast(object().rotation());
+  glm::mat4 world =
+      glm::translate(glm::mat4(1.0f), object().position()) * glm::mat4_cast(object().rotation());
   return glm::inverse(world);
 }
 
@@ -37,10 +39,14 @@ Camera* Camera::view(const Engine& engine) {
 }
 
 void Camera::describe(ClassBinder<Camera>& d) {
-  d.field("fieldOfView", &Camera::fieldOfView).optional()
-      .field("nearClip", &Camera::nearClip).optional()
-      .field("farClip", &Camera::farClip).optional()
-      .field("background", &Camera::background).optional();
+  d.field("fieldOfView", &Camera::fieldOfView)
+      .optional()
+      .field("nearClip", &Camera::nearClip)
+      .optional()
+      .field("farClip", &Camera::farClip)
+      .optional()
+      .field("background", &Camera::background)
+      .optional();
 }
 TAPSTORY_CLASS(Camera)
 

@@ -6,7 +6,6 @@
 // Camera space: x right, y up, z forward (the object's local axes); the projection maps
 // it to clip space with depth growing forward.
 #include <cstdint>
-
 #include <glm/mat4x4.hpp>
 
 #include "engine/data/Reflect.h"
@@ -19,8 +18,8 @@ class Engine;
 class Camera : public Component {
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
-  float nearClip = 0.1f;      // world units
-  float farClip = 100.0f;     // world units
+  float nearClip = 0.1f;  // world units
+  float farClip = 100.0f;  // world units
   Vec4 background{0.55f, 0.62f, 0.72f, 1.0f};  // what is drawn where nothing else is
 
   // World to camera space (the object's scale is ignored).

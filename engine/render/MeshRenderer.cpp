@@ -7,12 +7,17 @@ namespace ts {
 void MeshRenderer::setMaterial(int slot, const Material& material) {
   if (slot < 0 || slot >= static_cast<int>(materials_.size())) {
     engine().reportError(this, ("material slot " + std::to_string(slot) + " is not one of its " +
-                                std::to_string(materials_.size()) + " slots").c_str());
+                                std::to_string(materials_.size()) + " slots")
+                                   .c_str());
     return;
   }
   materials_[slot] = material;
   if (engine().trace().on())
-    engine().trace().event("material").str("obj", object().path()).integer("slot", slot)
+    engine()
+        .trace()
+        .event("material")
+        .str("obj", object().path())
+        .integer("slot", slot)
         .str("material", material.name());
 }
 

@@ -80,7 +80,8 @@ TEST(MeshRenderer, ReplacingASlotIsTracedAndASlotOutsideTheListIsALoggedError) {
   r.setMaterial(2, blue);
   EXPECT_EQ(h.events("material").size(), 1u);
   ASSERT_EQ(h.logLines("error").size(), 1u);
-  EXPECT_NE(h.logLines("error")[0].find("material slot 2 is not one of its 2 slots"), std::string::npos);
+  EXPECT_NE(h.logLines("error")[0].find("material slot 2 is not one of its 2 slots"),
+            std::string::npos);
 }
 
 TEST(SpriteAsset, ATextureIsFoundNextToTheSceneFileAndTheLookFieldsLoad) {

@@ -16,7 +16,9 @@ std::unique_ptr<test::SceneHarness> level(int index) {
   return test::SceneHarness::gameBuild(std::move(o));
 }
 
-Vec4 spriteColour(test::SceneHarness& h, const char* name) { return h.scene().sprites.at(name)->color; }
+Vec4 spriteColour(test::SceneHarness& h, const char* name) {
+  return h.scene().sprites.at(name)->color;
+}
 
 const ScreenRect& rectOf(test::SceneHarness& h, const std::string& path) {
   return h.component<ScreenRect>(path);
@@ -24,7 +26,9 @@ const ScreenRect& rectOf(test::SceneHarness& h, const std::string& path) {
 
 // Mia's shirt, lit: clearly pink (red over green, blue over green); nothing else in the
 // room is.
-bool pink(std::array<uint8_t, 4> p) { return p[0] > p[1] * 1.3 && p[2] > p[1] * 1.15; }
+bool pink(std::array<uint8_t, 4> p) {
+  return p[0] > p[1] * 1.3 && p[2] > p[1] * 1.15;
+}
 
 class EveryChatLevel : public ::testing::TestWithParam<int> {};
 
@@ -37,21 +41,26 @@ TEST_P(EveryChatLevel, ShowsThePhoneBelowAndMiaAboveIt) {
   const ScreenRect& display = rectOf(*h, "Canvas/Phone/Screen");
   // The bezel: inside the phone's body, outside its screen.
   float bezel = (phone.size.x - display.size.x) / 2;
-  EXPECT_TRUE(test::looksLike(screen.at({phone.position.x - phone.size.x / 2 + bezel / 2, phone.position.y}),
-                              spriteColour(*h, "phoneBody")));
-  // The chat's right side is still empty: no bubble of Mia's yet, the replies lower down.
   EXPECT_TRUE(test::looksLike(
-      screen.at({display.position.x + display.size.x * 0.42f, display.position.y + display.size.y * 0.05f}),
-      spriteColour(*h, "screenBg")));
+      screen.at({phone.position.x - phone.size.x / 2 + bezel / 2, phone.position.y}),
+      spriteColour(*h, "phoneBody")));
+  // The chat's right side is still empty: no bubble of Mia's yet, the replies lower down.
+  EXPECT_TRUE(test::looksLike(screen.at({display.position.x + display.size.x * 0.42f,
+                                         display.position.y + display.size.y * 0.05f}),
+                              spriteColour(*h, "screenBg")));
   // Above the phone: the room, with Mia in it.
   float top = phone.position.y + phone.size.y / 2;
   EXPECT_GT(screen.count({540, (1920 + top) / 2}, {1080, 1920 - top}, pink), 2000);
   // Drawn over her (the right half: the heart on the left is pink too).
-  EXPECT_EQ(screen.count(Vec2(display.position) + Vec2(display.size.x / 4, 0), display.size * Vec2(0.5f, 1), pink), 0);
+  EXPECT_EQ(screen.count(Vec2(display.position) + Vec2(display.size.x / 4, 0),
+                         display.size * Vec2(0.5f, 1), pink),
+            0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryChatLevel, ::testing::Range(1, 8),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
 
 TEST(ChatLevelRender, TheLevelTextIsDrawnInsideItsRectangleOnceItIsSet) {
   test::Offscreen screen;
@@ -67,7 +76,8 @@ TEST(ChatLevelRender, TheLevelTextIsDrawnInsideItsRectangleOnceItIsSet) {
   EXPECT_EQ(text.text(), "LEVEL 1");
   EXPECT_GT(screen.count(rect, ink), 150);
   // And nowhere else near it: the string fits its rectangle.
-  EXPECT_EQ(screen.count(Vec2(rect.position), rect.size + Vec2(200, 120), ink), screen.count(rect, ink));
+  EXPECT_EQ(screen.count(Vec2(rect.position), rect.size + Vec2(200, 120), ink),
+            screen.count(rect, ink));
 }
 
 TEST(ChatLevelRender, ABubbleIsHiddenBeforeItsTimeAndShownAfter) {
@@ -108,7 +118,8 @@ TEST(ChatLevelRender, TheWinPanelsButtonShowsItsColourAfterAWinAndNotBefore) {
   ASSERT_TRUE(h->object("Canvas/Win").activeInHierarchy());
   screen.shoot(h->engine());
   EXPECT_TRUE(test::looksLike(screen.at(probe), colour));
-  EXPECT_TRUE(test::looksLike(screen.at(Vec2(button.position) - Vec2(button.size.x * 0.4f, 0)), colour));
+  EXPECT_TRUE(
+      test::looksLike(screen.at(Vec2(button.position) - Vec2(button.size.x * 0.4f, 0)), colour));
 }
 
 }  // namespace

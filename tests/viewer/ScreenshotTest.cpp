@@ -1,7 +1,6 @@
 // tapstory --screenshot FILE --at S: PNG files of the frames of a headless run, as a person
 // without a GPU would take them.
 #include <gtest/gtest.h>
-
 #include <stb_image.h>
 
 #include "engine/overlay/Overlay.h"
@@ -43,7 +42,9 @@ TEST(Screenshot, WritesTheFramesAtTheGivenTimesOfTheDemoReplay) {
 
   auto level1 = test::SceneHarness::gameBuild(test::HarnessOptions{.bootScene = 1});
   auto colour = [&](const char* sprite) { return level1->scene().sprites.at(sprite)->color; };
-  auto centre = [&](const char* path) { return Vec2(level1->component<ScreenRect>(path).position); };
+  auto centre = [&](const char* path) {
+    return Vec2(level1->component<ScreenRect>(path).position);
+  };
   const ScreenRect& answer = level1->component<ScreenRect>("Canvas/Phone/Buttons1/Answer1");
   const Vec2 answerEdge = Vec2(answer.position) - Vec2(answer.size.x * 0.45f, 0);
   const ScreenRect& button = level1->component<ScreenRect>("Canvas/Win/Continue");
@@ -53,13 +54,15 @@ TEST(Screenshot, WritesTheFramesAtTheGivenTimesOfTheDemoReplay) {
   ASSERT_EQ(start.w, 540);
   ASSERT_EQ(start.h, 960);
   EXPECT_TRUE(test::looksLike(start.at(answerEdge), colour("answer")));
-  EXPECT_TRUE(test::looksLike(start.at(centre("Canvas/Phone/Chat/Opening") + Vec2(0, 35)), colour("bubbleIn")));
+  EXPECT_TRUE(test::looksLike(start.at(centre("Canvas/Phone/Chat/Opening") + Vec2(0, 35)),
+                              colour("bubbleIn")));
   EXPECT_FALSE(test::near(start.at(buttonTop), colour("panelButton"), 20));
 
   Png win = readPng(dir / "win.png");
   ASSERT_EQ(win.w, 540);
   EXPECT_TRUE(test::looksLike(win.at(buttonTop), colour("panelButton")));
-  EXPECT_TRUE(test::looksLike(win.at(centre("Canvas/Win/Card") + Vec2(-400, 0)), colour("panelWin")));
+  EXPECT_TRUE(
+      test::looksLike(win.at(centre("Canvas/Win/Card") + Vec2(-400, 0)), colour("panelWin")));
 }
 
 }  // namespace

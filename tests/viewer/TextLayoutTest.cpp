@@ -72,7 +72,7 @@ TEST(TextLayout, AlignsLinesAndPlacesTheBlockInItsRectangle) {
   EXPECT_NEAR(left.left, 140, margin);
   EXPECT_NEAR(right.right, 940, margin);
   EXPECT_NEAR((centre.left + centre.right) / 2, 540, 2);
-  EXPECT_NEAR(left.top, 1160, margin + 60 * 0.1f);     // below the top by at most the accent room
+  EXPECT_NEAR(left.top, 1160, margin + 60 * 0.1f);  // below the top by at most the accent room
   EXPECT_NEAR(right.bottom, 760, margin + 60 * 0.3f);  // descender room below the baseline
   EXPECT_NEAR((centre.top + centre.bottom) / 2, 960, 60 * 0.2f);
   EXPECT_NEAR(right.right - right.left, left.right - left.left, 0.01f);

@@ -50,7 +50,8 @@ class Offscreen {
 
   // The pixel under a point of the reference screen.
   std::array<uint8_t, 4> at(Vec2 reference) const {
-    return image_.pixel(static_cast<int>(reference.x * kScale), static_cast<int>(reference.y * kScale));
+    return image_.pixel(static_cast<int>(reference.x * kScale),
+                        static_cast<int>(reference.y * kScale));
   }
   // Pixels inside a rectangle of the reference screen (centre, size) for which `pred(rgba)`
   // holds.
@@ -85,12 +86,13 @@ inline bool near(std::array<uint8_t, 4> px, Vec4 colour, int tolerance = 3) {
   return true;
 }
 
-inline ::testing::AssertionResult looksLike(std::array<uint8_t, 4> px, Vec4 colour, int tolerance = 3) {
+inline ::testing::AssertionResult looksLike(std::array<uint8_t, 4> px, Vec4 colour,
+                                            int tolerance = 3) {
   if (near(px, colour, tolerance)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << int(px[0]) << ", " << int(px[1]) << ", " << int(px[2])
-                                       << ") is not (" << std::lround(colour[0] * 255) << ", "
-                                       << std::lround(colour[1] * 255) << ", " << std::lround(colour[2] * 255)
-                                       << ")";
+  return ::testing::AssertionFailure()
+         << "pixel (" << int(px[0]) << ", " << int(px[1]) << ", " << int(px[2]) << ") is not ("
+         << std::lround(colour[0] * 255) << ", " << std::lround(colour[1] * 255) << ", "
+         << std::lround(colour[2] * 255) << ")";
 }
 
 }  // namespace ts::test

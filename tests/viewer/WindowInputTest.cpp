@@ -19,15 +19,39 @@ TEST(Letterbox, FitsTheNineBySixteenScreenAndMapsWindowPointsOntoIt) {
     const char* name;
     int w, h;
     int x, y, vw, vh;  // viewport
-    Vec2 window;       // a point, origin top-left
-    Vec2 reference;    // where it lands
+    Vec2 window;  // a point, origin top-left
+    Vec2 reference;  // where it lands
   };
   const Case cases[] = {
       {"exact fit, bottom-left corner", 540, 960, 0, 0, 540, 960, {0, 960}, {0, 0}},
       {"exact fit, top-right corner", 540, 960, 0, 0, 540, 960, {540, 0}, {1080, 1920}},
-      {"wide window: bars left and right", 1000, 960, 230, 0, 540, 960, {230 + 270, 480}, {540, 960}},
-      {"wide window: a point on the left bar", 1000, 960, 230, 0, 540, 960, {115, 480}, {-230, 960}},
-      {"tall window: bars above and below", 540, 1160, 0, 100, 540, 960, {135, 100 + 240}, {270, 1440}},
+      {"wide window: bars left and right",
+       1000,
+       960,
+       230,
+       0,
+       540,
+       960,
+       {230 + 270, 480},
+       {540, 960}},
+      {"wide window: a point on the left bar",
+       1000,
+       960,
+       230,
+       0,
+       540,
+       960,
+       {115, 480},
+       {-230, 960}},
+      {"tall window: bars above and below",
+       540,
+       1160,
+       0,
+       100,
+       540,
+       960,
+       {135, 100 + 240},
+       {270, 1440}},
       {"larger than the reference", 2160, 3840, 0, 0, 2160, 3840, {1080, 1920}, {540, 960}},
   };
   for (const Case& c : cases) {
@@ -48,7 +72,8 @@ TEST(Letterbox, FitsTheNineBySixteenScreenAndMapsWindowPointsOntoIt) {
 std::vector<std::string> played(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& l : lines)
-    if (l.find("\"ev\":\"input\"") == std::string::npos && l.rfind("{\"f\":0,", 0) != 0) out.push_back(l);
+    if (l.find("\"ev\":\"input\"") == std::string::npos && l.rfind("{\"f\":0,", 0) != 0)
+      out.push_back(l);
   return out;
 }
 
@@ -59,8 +84,8 @@ TEST(WindowInput, AMouseClickOnAButtonPlaysTheSameTraceAsTheReplaysPress) {
   std::vector<std::string> replayed;
   {
     auto byReplay = test::SceneHarness::gameBuild();
-    ReplayPlayer player(Replay::parse(R"({"steps": [{"at": 2.5, "press": "Canvas/Phone/Buttons1/Answer1"}]})",
-                                      "press.json"));
+    ReplayPlayer player(Replay::parse(
+        R"({"steps": [{"at": 2.5, "press": "Canvas/Phone/Buttons1/Answer1"}]})", "press.json"));
     byReplay->engine().setInputSource(&player);
     byReplay->runFor(12.0);
     ASSERT_FALSE(player.failed()) << player.failure();
