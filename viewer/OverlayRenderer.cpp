@@ -14,7 +14,7 @@ namespace ts {
 namespace {
 
 const char* kVertex = R"(
-layout(location = 0) in vec2 a_pos;
+layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec2 a_local;
 layout(location = 3) in vec4 a_shape;
@@ -29,7 +29,7 @@ void main() {
   v_local = a_local;
   v_shape = a_shape;
   v_color = a_color;
-  gl_Position = u_projection * vec4(a_pos, 0.0, 1.0);
+  gl_Position = vec4((u_projection * vec4(a_pos.xy, 0.0, 1.0)).xy, a_pos.z, 1.0);
 }
 )";
 
@@ -63,6 +63,9 @@ const char* kTextureFragment = TS_FRAGMENT_INPUTS
     "  o_color = c;\n"
     "}\n";
 
+// The opaque insides of images, drawn first: nothing to blend and no corner to round.
+const char* kInteriorFragment = TS_FRAGMENT_INPUTS "void main() { o_color = v_color; }\n";
+
 // Text: the distance atlas cut at the value carried in v_shape.x.
 const char* kTextFragment = TS_FRAGMENT_INPUTS
     "uniform sampler2D u_atlas;\n"
@@ -88,7 +91,8 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
       layout_(font_),
       programs_{std::make_unique<ShaderProgram>("overlay colour", kVertex, kColourFragment),
                 std::make_unique<ShaderProgram>("overlay texture", kVertex, kTextureFragment),
-                std::make_unique<ShaderProgram>("overlay text", kVertex, kTextFragment)} {
+                std::make_unique<ShaderProgram>("overlay text", kVertex, kTextFragment),
+                std::make_unique<ShaderProgram>("overlay interior", kVertex, kInteriorFragment)} {
   // Fixed for the life of the programs: the atlas on unit 0, images on unit 1.
   for (const auto& p : programs_) {
     glUseProgram(p->id());
@@ -119,13 +123,14 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
     glEnableVertexAttribArray(loc);
     glVertexAttribPointer(loc, n, type, norm, stride, reinterpret_cast<const void*>(offset));
   };
-  attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, x));
+  attribute(0, 3, GL_FLOAT, GL_FALSE, offsetof(Vertex, x));
   attribute(1, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, u));
   attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, lx));
   attribute(3, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, hw));
   attribute(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(Vertex, rgba));
   glBindVertexArray(0);
   vertices_.reserve(4 * 4096);
+  interiors_.reserve(4 * 1024);
   glyphs_.reserve(1024);
   ensureIndices(4096);
 }
@@ -152,6 +157,11 @@ void OverlayRenderer::ensureIndices(size_t quads) {
   glBindVertexArray(0);
 }
 
+float OverlayRenderer::depth() const {
+  // Later elements nearer; all of the overlay in front of the 3D scene (depth 0.5 to 1).
+  return std::max(-1.0f, -static_cast<float>(element_ + 1) * kDepthStep);
+}
+
 void OverlayRenderer::addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
                               float v1, const ScreenRect& r, float radius, float mode,
                               const uint8_t rgba[4], GLuint texture) {
@@ -162,9 +172,10 @@ void OverlayRenderer::addQuad(float x0, float y0, float x1, float y1, float u0, 
   ++batches_.back().quads;
   const float cx = r.position.x, cy = r.position.y;
   const float hw = r.size.x * 0.5f, hh = r.size.y * 0.5f;
+  const float z = depth();
   auto vertex = [&](float x, float y, float u, float v) {
-    Vertex out{
-        x, y, u, v, x - cx, y - cy, hw, hh, radius, mode, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+    Vertex out{x,      y,  z,  u,      v,    x - cx,
+               y - cy, hw, hh, radius, mode, {rgba[0], rgba[1], rgba[2], rgba[3]}};
     if (mode == kModeText) {  // the shape slots carry the cut value of the distance field
       out.hw = radius;
       out.hh = out.radius = 0.0f;
@@ -195,6 +206,17 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
   const float y0 = r.position.y - r.size.y * 0.5f, y1 = r.position.y + r.size.y * 0.5f;
   addQuad(x0, y0, x1, y1, 0.0f, 0.0f, u1, 1.0f, r, s.radius, texture ? kModeTexture : kModeColour,
           rgba, texture);
+  // An opaque colour hides what lies under it: its inside (clear of the rounded corners and
+  // the antialiased edge) goes to the depth buffer first, so that the pixels it covers are
+  // shaded once.
+  if (texture || rgba[3] != 255) return;
+  const float inset = s.radius > 0.0f ? s.radius + 1.0f : 0.0f;
+  if (x1 - x0 <= 2 * inset || y1 - y0 <= 2 * inset) return;
+  const float z = depth();
+  for (auto [x, y] : {std::pair{x0 + inset, y0 + inset}, std::pair{x1 - inset, y0 + inset},
+                      std::pair{x1 - inset, y1 - inset}, std::pair{x0 + inset, y1 - inset}})
+    interiors_.push_back(
+        {x, y, z, 0, 0, 0, 0, 0, 0, 0, kModeColour, {rgba[0], rgba[1], rgba[2], rgba[3]}});
 }
 
 void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
@@ -219,18 +241,27 @@ void OverlayRenderer::visit(const SceneObject& o) {
         addImage(*r, *image);
       else if (auto* text = dynamic_cast<const ScreenText*>(c.get()))
         addText(*r, *text);
+      else
+        continue;
+      ++element_;
     }
   }
   for (const auto& child : o.children()) visit(*child);
 }
 
-void OverlayRenderer::draw(const Engine& engine, const Letterbox& box) {
+void OverlayRenderer::build(const Engine& engine) {
   vertices_.clear();
+  interiors_.clear();
   batches_.clear();
+  element_ = 0;
   for (const auto& root : engine.scene().roots()) visit(*root);
   for (const auto& root : engine.keptScene().roots()) visit(*root);
   if (vertices_.empty()) return;
 
+  // The insides follow the quads, the nearest first: each hides more of those behind it.
+  interiorQuads_ = interiors_.size() / 4;
+  for (size_t q = interiorQuads_; q-- > 0;)
+    vertices_.insert(vertices_.end(), interiors_.begin() + q * 4, interiors_.begin() + q * 4 + 4);
   const size_t quads = vertices_.size() / 4;
   ensureIndices(quads);
   glBindVertexArray(vao_);
@@ -240,7 +271,10 @@ void OverlayRenderer::draw(const Engine& engine, const Letterbox& box) {
     glBufferData(GL_ARRAY_BUFFER, vboQuads_ * 4 * sizeof(Vertex), nullptr, GL_DYNAMIC_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, vertices_.size() * sizeof(Vertex), vertices_.data());
+  glBindVertexArray(0);
+}
 
+void OverlayRenderer::useProjection(const Letterbox& box) {
   const glm::mat4 projection =
       glm::ortho(0.0f, Letterbox::kReferenceWidth, 0.0f, Letterbox::kReferenceHeight);
   for (const auto& p : programs_) {
@@ -248,9 +282,33 @@ void OverlayRenderer::draw(const Engine& engine, const Letterbox& box) {
     glUniformMatrix4fv(p->uniform("u_projection"), 1, GL_FALSE, glm::value_ptr(projection));
     glUniform1f(p->uniform("u_pixel"), 1.0f / box.scale());
   }
+}
+
+void OverlayRenderer::drawInteriors(const Letterbox& box) {
+  if (vertices_.empty()) return;
+  useProjection(box);
+  if (interiorQuads_ == 0) return;
+  const size_t first = vertices_.size() / 4 - interiorQuads_;
+  glBindVertexArray(vao_);
+  glUseProgram(programs_[kInterior]->id());
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(interiorQuads_ * 6), GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(first * 6 * sizeof(uint32_t)));
+  glBindVertexArray(0);
+}
+
+void OverlayRenderer::draw(const Letterbox& box) {
+  if (vertices_.empty()) return;
+  glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_);
-  glDisable(GL_DEPTH_TEST);
+  // Behind an inside drawn first nothing shows, its own pixels included (same depth).
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -264,6 +322,8 @@ void OverlayRenderer::draw(const Engine& engine, const Letterbox& box) {
   }
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 }
 

@@ -7,6 +7,11 @@
 //
 // A frame's quads go into one vertex buffer in one upload and are drawn in as few calls as
 // the textures allow. The buffers keep their size between frames.
+//
+// The overlay draws in front of the 3D scene by depth (the scene keeps depths 0.5 to 1), each
+// element nearer than those before it. The opaque insides of colour images are drawn first
+// (drawInteriors, before the scene), so that the software renderer shades the pixels they
+// hide — the phone's body under its screen, the room behind the phone — not at all.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,16 +39,20 @@ class OverlayRenderer {
   OverlayRenderer(const OverlayRenderer&) = delete;
   OverlayRenderer& operator=(const OverlayRenderer&) = delete;
 
-  // Draws into the current viewport, which the letterbox describes; blending on, depth off.
-  void draw(const Engine& engine, const Letterbox& box);
+  // Collects this frame's quads and uploads them.
+  void build(const Engine& engine);
+  // Into the current viewport, which the letterbox describes: the opaque insides (depth
+  // written), then, after the 3D scene, everything in tree order (depth tested, blended).
+  void drawInteriors(const Letterbox& box);
+  void draw(const Letterbox& box);
 
   // Of the last draw.
-  size_t quadCount() const { return vertices_.size() / 4; }
-  size_t drawCalls() const { return batches_.size(); }
+  size_t quadCount() const { return vertices_.size() / 4 - interiorQuads_; }
+  size_t drawCalls() const { return batches_.size() + (interiorQuads_ ? 1 : 0); }
 
  private:
   struct Vertex {
-    float x, y;  // reference pixels
+    float x, y, z;  // reference pixels; z: depth in clip space
     float u, v;  // texture or atlas
     float lx, ly;  // offset from the rectangle's centre, pixels
     float hw, hh;  // half size of the rectangle
@@ -62,14 +71,22 @@ class OverlayRenderer {
                const ScreenRect& r, float radius, float mode, const uint8_t rgba[4],
                GLuint texture);
   void ensureIndices(size_t quads);
+  float depth() const;
+  void useProjection(const Letterbox& box);
+
+  static constexpr float kDepthStep = 1.0f / (1 << 19);  // 16 steps of a 24-bit depth buffer
+  static constexpr int kInterior = 3;
 
   Font font_;
   TextLayout layout_;
   TextureCache textures_;
-  std::unique_ptr<ShaderProgram> programs_[3];  // colour, texture, text
+  std::unique_ptr<ShaderProgram> programs_[4];  // colour, texture, text, interior
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlas_ = 0;
   size_t vboQuads_ = 0, iboQuads_ = 0;
   std::vector<Vertex> vertices_;
+  std::vector<Vertex> interiors_;
+  size_t interiorQuads_ = 0;
+  int element_ = 0;  // images and texts so far this frame
   std::vector<Batch> batches_;
   std::vector<TextLayout::Quad> glyphs_;
   std::vector<uint32_t> indexScratch_;

@@ -20,7 +20,9 @@ uniform mat3 u_normal;
 out vec3 v_normal;
 void main() {
   v_normal = u_normal * a_normal;
-  gl_Position = u_mvp * vec4(a_pos, 1.0);
+  vec4 p = u_mvp * vec4(a_pos, 1.0);
+  // Depths 0.5 to 1: the overlay owns the nearer half.
+  gl_Position = vec4(p.xy, 0.5 * (p.z + p.w), p.w);
 }
 )";
 
