@@ -38,8 +38,12 @@ class TimelineSink : public TraceSink {
     std::string what;
     if (ev == "load")
       what = "load scene " + field("scene") + " (" + field("name") + ")";
-    else if (ev == "text")
-      what = field("obj") + " reads \"" + field("text") + "\"";
+    else if (ev == "text") {
+      // Deep texts are labels (keyboard keys and the like) that would drown the story.
+      std::string obj = field("obj");
+      if (std::count(obj.begin(), obj.end(), '/') <= 3)
+        what = obj + " reads \"" + field("text") + "\"";
+    }
     else if (ev == "store")
       what = "store " + field("key") + " = " + field("value");
     else if (ev == "input")

@@ -225,7 +225,7 @@ void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
   toBytes(text.color, rgba);
   if (rgba[3] == 0) return;
   glyphs_.clear();
-  layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign}, Vec2(r.position),
+  layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign, text.shrinkToFit}, Vec2(r.position),
                  r.size, glyphs_);
   const float cut = Font::kEdgeValue - (text.bold ? kBoldTexels * Font::kValuePerTexel : 0.0f);
   for (const TextLayout::Quad& q : glyphs_)

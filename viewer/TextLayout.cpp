@@ -79,12 +79,22 @@ void TextLayout::layout(std::string_view utf8, const Style& style, Vec2 centre, 
     lines_.clear();
     return;
   }
-  const float scale = style.size / Font::kBaseSize;
+  float scale = style.size / Font::kBaseSize;
+  auto blockHeight = [&] {
+    const float lineHeight = (font_.ascent() - font_.descent() + font_.lineGap()) * scale;
+    return (lines_.size() - 1) * lineHeight + (font_.ascent() - font_.descent()) * scale;
+  };
   breakLines(scale, size.x);
+  // Smaller in steps of a tenth, down to half the size, until the lines fit the height.
+  const float smallest = scale * kSmallestFit;
+  while (style.shrinkToFit && blockHeight() > size.y && scale * 0.9f >= smallest) {
+    scale *= 0.9f;
+    breakLines(scale, size.x);
+  }
 
-  const float ascent = font_.ascent() * scale, descent = font_.descent() * scale;
+  const float ascent = font_.ascent() * scale;
   const float lineHeight = (font_.ascent() - font_.descent() + font_.lineGap()) * scale;
-  const float block = (lines_.size() - 1) * lineHeight + ascent - descent;
+  const float block = blockHeight();
   const float top = centre.y + size.y * 0.5f, bottom = centre.y - size.y * 0.5f;
   float blockTop = style.verticalAlign == TextVerticalAlign::Top      ? top
                    : style.verticalAlign == TextVerticalAlign::Bottom ? bottom + block

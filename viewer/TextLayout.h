@@ -2,7 +2,8 @@
 // TextLayout: places the glyphs of a ScreenText's string inside its rectangle: greedy word
 // wrapping at the rectangle's width (a word wider than the line breaks between letters),
 // '\n' starts a new line, lines aligned left, centred or right and the block placed at the
-// top, middle or bottom. Coordinates are reference-screen pixels, y up.
+// top, middle or bottom; text that would overflow the height may be set smaller. Coordinates are
+// reference-screen pixels, y up.
 //
 // Its buffers are kept between calls, so laying out text every frame allocates nothing
 // once they have grown to the longest string.
@@ -25,7 +26,9 @@ class TextLayout {
     float size = 40.0f;  // pixels from descender to ascender
     TextAlign align = TextAlign::Center;
     TextVerticalAlign verticalAlign = TextVerticalAlign::Middle;
+    bool shrinkToFit = false;  // a smaller size (down to half) when the lines overflow the height
   };
+  static constexpr float kSmallestFit = 0.5f;
 
   explicit TextLayout(const Font& font) : font_(font) {}
 

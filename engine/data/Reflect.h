@@ -86,6 +86,15 @@ class ClassBinder {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
+  // A sequence the scene starts by name: calling the operation starts it on the script.
+  template <class Sequence>
+  ClassBinder& op(const char* name, Sequence (C::*fn)()) {
+    info_.operations.push_back({name, [fn](Component& c) {
+                                  C& script = static_cast<C&>(c);
+                                  script.start((script.*fn)());
+                                }});
+    return *this;
+  }
 
  private:
   template <class T>

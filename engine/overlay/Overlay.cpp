@@ -30,7 +30,8 @@ void ScreenText::describe(ClassBinder<ScreenText>& d) {
       .field("color", &ScreenText::color).optional()
       .field("align", &ScreenText::align).optional()
       .field("verticalAlign", &ScreenText::verticalAlign).optional()
-      .field("bold", &ScreenText::bold).optional();
+      .field("bold", &ScreenText::bold).optional()
+      .field("shrinkToFit", &ScreenText::shrinkToFit).optional();
 }
 TAPSTORY_CLASS(ScreenText)
 

@@ -30,6 +30,8 @@ class ScreenText : public Component {
   TextAlign align = TextAlign::Center;
   TextVerticalAlign verticalAlign = TextVerticalAlign::Middle;
   bool bold = false;
+  // When the wrapped lines are taller than the rectangle, a smaller size (to half) that fits.
+  bool shrinkToFit = false;
 
   const std::string& text() const { return text_; }
   // Traced as "text" when the string changes.

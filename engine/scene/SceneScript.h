@@ -45,6 +45,8 @@ class SceneScript : public Component {
 
  private:
   friend class Scene;
+  template <class C>
+  friend class ClassBinder;  // operations that start a sequence by name
   bool created_ = false;
   bool started_ = false;
   uint64_t order_ = 0;  // creation order within its scene

@@ -107,5 +107,37 @@ TEST_F(ChatLevelsReplay, LostLevelsShowTheLosePanelBeforeTheirRetry) {
   EXPECT_TRUE(boyfriendCalled);
 }
 
+// Levels 5 and 7 are played on the on-screen keyboard: the typed text grows by one letter
+// per tap (level 7's capital through the case key), each Send empties it, and the level
+// still ends on its win panel after that.
+TEST_F(ChatLevelsReplay, TypedLevelsGrowTheMessageKeyByKeyAndSendEmptiesIt) {
+  auto typing = [](std::vector<std::string> words) {
+    std::vector<std::string> out;
+    for (const std::string& w : words) {
+      for (size_t n = 1; n <= w.size(); ++n) out.push_back(w.substr(0, n));
+      out.push_back("");
+    }
+    return out;
+  };
+  const std::vector<std::pair<int, std::vector<std::string>>> levels = {{5, typing({"not tonight"})},
+                                                                        {7, typing({"Great", "see you"})}};
+  for (const auto& [index, want] : levels) {
+    std::vector<std::string> typed;
+    int scene = -1;
+    long long lastSend = -1, win = -1;
+    for (const auto& e : *events_) {
+      if (e.ev == "load") scene = static_cast<int>(e.num("scene"));
+      if (scene != index) continue;
+      if (e.ev == "text" && e.str("obj") == "Canvas/Phone/InputBar/TextHolder") {
+        typed.push_back(e.str("text"));
+        if (e.str("text").empty()) lastSend = e.f;
+      }
+      if (e.ev == "active" && e.flag("on") && e.str("obj") == "Canvas/Win") win = e.f;
+    }
+    EXPECT_EQ(typed, want) << "scene " << index;
+    EXPECT_GT(win, lastSend) << "scene " << index;
+  }
+}
+
 }  // namespace
 }  // namespace ts

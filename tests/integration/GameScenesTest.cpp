@@ -52,8 +52,8 @@ TEST(GameScenes, EverySceneOfTheBuildLoadsWithoutErrors) {
 
 TEST(GameScenes, EachRequiredFieldOfTheGameScriptsIsReportedWhenTakenOut) {
   const std::set<std::string> gameClasses = {"L1", "l2", "l3", "l4", "l5", "l6", "l7",
-                                             "MobileHandler", "BoyfriendHandler",
-                                             "AppTrackingTransparencyManager"};
+                                             "MobileHandler", "BoyfriendHandler", "ButtonHandler",
+                                             "ChatHandler", "AppTrackingTransparencyManager"};
   Engine engine(EngineOptions{});
   int checked = 0;
   for (const std::string& file : buildScenes()) {
@@ -62,9 +62,10 @@ TEST(GameScenes, EachRequiredFieldOfTheGameScriptsIsReportedWhenTakenOut) {
     doc.Parse(text.c_str());
     std::vector<Found> found;
     findComponents(doc["objects"], "", found);
+    std::set<std::string> seen;  // one of each class per file covers its fields (33 keys do not)
     for (const Found& f : found) {
       std::string type = (*f.component)["type"].GetString();
-      if (!gameClasses.count(type)) continue;
+      if (!gameClasses.count(type) || !seen.insert(type).second) continue;
       const ClassInfo* info = ClassRegistry::instance().find(type);
       ASSERT_NE(info, nullptr);
       for (const auto& field : info->fields) {

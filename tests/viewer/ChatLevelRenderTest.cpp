@@ -44,16 +44,20 @@ TEST_P(EveryChatLevel, ShowsThePhoneBelowAndMiaAboveIt) {
   EXPECT_TRUE(test::looksLike(
       screen.at({phone.position.x - phone.size.x / 2 + bezel / 2, phone.position.y}),
       spriteColour(*h, "phoneBody")));
-  // The chat's right side is still empty: no bubble of Mia's yet, the replies lower down.
+  // Beside the opening message, the chat is still empty.
   EXPECT_TRUE(test::looksLike(screen.at({display.position.x + display.size.x * 0.42f,
-                                         display.position.y + display.size.y * 0.05f}),
+                                         rectOf(*h, "Canvas/Phone/Chat/Opening").position.y}),
                               spriteColour(*h, "screenBg")));
   // Above the phone: the room, with Mia in it.
   float top = phone.position.y + phone.size.y / 2;
   EXPECT_GT(screen.count({540, (1920 + top) / 2}, {1080, 1920 - top}, pink), 2000);
-  // Drawn over her (the right half: the heart on the left is pink too).
-  EXPECT_EQ(screen.count(Vec2(display.position) + Vec2(display.size.x / 4, 0),
-                         display.size * Vec2(0.5f, 1), pink),
+  // Drawn over her: the screen below its header (where the heart, pink too, moves) shows
+  // nothing of her.
+  const ScreenRect& header = rectOf(*h, "Canvas/Phone/Header");
+  const float screenBottom = display.position.y - display.size.y / 2;
+  const float headerBottom = header.position.y - header.size.y / 2;
+  EXPECT_EQ(screen.count({display.position.x, (screenBottom + headerBottom) / 2},
+                         {display.size.x, headerBottom - screenBottom}, pink),
             0);
 }
 

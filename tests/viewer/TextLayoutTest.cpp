@@ -78,6 +78,27 @@ TEST(TextLayout, AlignsLinesAndPlacesTheBlockInItsRectangle) {
   EXPECT_NEAR(right.right - right.left, left.right - left.left, 0.01f);
 }
 
+TEST(TextLayout, ShrinksToFitTheHeightWhenAskedAndNoFurtherThanHalf) {
+  TextLayout layout(font());
+  const char* text = "Pizza for the best babysitter? I can bring it over.";
+  auto height = [](const std::vector<TextLayout::Quad>& quads) {
+    Extent e = extentOf(quads);
+    return e.top - e.bottom;
+  };
+  std::vector<TextLayout::Quad> overflowing, fitted, atHalf;
+  layout.layout(text, {40}, {500, 500}, {400, 100}, overflowing);
+  layout.layout(text, {40, TextAlign::Left, TextVerticalAlign::Middle, true}, {500, 500},
+                {400, 100}, fitted);
+  EXPECT_GT(height(overflowing), 100);
+  EXPECT_LE(height(fitted), 100);
+  // A rectangle too low even for half the size: half the size, overflowing.
+  layout.layout(text, {40, TextAlign::Left, TextVerticalAlign::Middle, true}, {500, 500}, {400, 10},
+                atHalf);
+  EXPECT_GT(height(atHalf), 10);
+  EXPECT_GE(atHalf.front().x1 - atHalf.front().x0,
+            (overflowing.front().x1 - overflowing.front().x0) * 0.5f - 0.01f);
+}
+
 TEST(TextLayout, EmptyTextAndMissingCharactersDrawSafely) {
   TextLayout layout(font());
   std::vector<TextLayout::Quad> quads;
