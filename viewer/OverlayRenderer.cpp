@@ -131,6 +131,8 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   glBindVertexArray(0);
   vertices_.reserve(4 * 4096);
   interiors_.reserve(4 * 1024);
+  ordered_.reserve(4 * 5120);
+  quadBatch_.reserve(4096);
   glyphs_.reserve(1024);
   ensureIndices(4096);
 }
@@ -166,10 +168,28 @@ void OverlayRenderer::addQuad(float x0, float y0, float x1, float y1, float u0, 
                               float v1, const ScreenRect& r, float radius, float mode,
                               const uint8_t rgba[4], GLuint texture) {
   const int kind = static_cast<int>(mode);
-  if (batches_.empty() || batches_.back().kind != kind ||
-      (mode == kModeTexture && batches_.back().texture != texture))
-    batches_.push_back({kind, texture, vertices_.size() / 4, 0});
-  ++batches_.back().quads;
+  auto joins = [&](const Batch& b) {
+    return b.kind == kind && (mode != kModeTexture || b.texture == texture);
+  };
+  const size_t n = batches_.size();
+  size_t batch = n;
+  if (n > 0 && joins(batches_[n - 1])) {
+    batch = n - 1;
+  } else if (n > 1 && joins(batches_[n - 2]) && !batches_[n - 1].overlaps(x0, y0, x1, y1)) {
+    // Drawn before the last run instead of after it, which changes nothing on screen as
+    // long as the two do not overlap: a keyboard's keys and labels then take two runs, not
+    // two a key.
+    batch = n - 2;
+  } else {
+    batches_.push_back({kind, texture, 0, 0, x0, y0, x1, y1});
+  }
+  Batch& b = batches_[batch];
+  ++b.quads;
+  b.x0 = std::min(b.x0, x0);
+  b.y0 = std::min(b.y0, y0);
+  b.x1 = std::max(b.x1, x1);
+  b.y1 = std::max(b.y1, y1);
+  quadBatch_.push_back(static_cast<uint32_t>(batch));
   const float cx = r.position.x, cy = r.position.y;
   const float hw = r.size.x * 0.5f, hh = r.size.y * 0.5f;
   const float z = depth();
@@ -225,8 +245,8 @@ void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
   toBytes(text.color, rgba);
   if (rgba[3] == 0) return;
   glyphs_.clear();
-  layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign, text.shrinkToFit}, Vec2(r.position),
-                 r.size, glyphs_);
+  layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign, text.shrinkToFit},
+                 Vec2(r.position), r.size, glyphs_);
   const float cut = Font::kEdgeValue - (text.bold ? kBoldTexels * Font::kValuePerTexel : 0.0f);
   for (const TextLayout::Quad& q : glyphs_)
     addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
@@ -253,16 +273,30 @@ void OverlayRenderer::build(const Engine& engine) {
   vertices_.clear();
   interiors_.clear();
   batches_.clear();
+  quadBatch_.clear();
   element_ = 0;
   for (const auto& root : engine.scene().roots()) visit(*root);
   for (const auto& root : engine.keptScene().roots()) visit(*root);
   if (vertices_.empty()) return;
 
-  // The insides follow the quads, the nearest first: each hides more of those behind it.
+  // Quads in the order of their runs, then the insides, the nearest first: each hides more
+  // of those behind it.
+  size_t first = 0;
+  for (Batch& b : batches_) {
+    b.firstQuad = first;
+    first += b.quads;
+  }
   interiorQuads_ = interiors_.size() / 4;
-  for (size_t q = interiorQuads_; q-- > 0;)
-    vertices_.insert(vertices_.end(), interiors_.begin() + q * 4, interiors_.begin() + q * 4 + 4);
-  const size_t quads = vertices_.size() / 4;
+  ordered_.resize(vertices_.size() + interiors_.size());
+  for (Batch& b : batches_) b.quads = 0;
+  for (size_t q = 0; q < quadBatch_.size(); ++q) {
+    Batch& b = batches_[quadBatch_[q]];
+    std::copy_n(vertices_.begin() + q * 4, 4, ordered_.begin() + (b.firstQuad + b.quads++) * 4);
+  }
+  for (size_t q = 0; q < interiorQuads_; ++q)
+    std::copy_n(interiors_.begin() + (interiorQuads_ - 1 - q) * 4, 4,
+                ordered_.begin() + (first + q) * 4);
+  const size_t quads = ordered_.size() / 4;
   ensureIndices(quads);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -270,7 +304,7 @@ void OverlayRenderer::build(const Engine& engine) {
     vboQuads_ = std::max(quads, vboQuads_ * 2);
     glBufferData(GL_ARRAY_BUFFER, vboQuads_ * 4 * sizeof(Vertex), nullptr, GL_DYNAMIC_DRAW);
   }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, vertices_.size() * sizeof(Vertex), vertices_.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, ordered_.size() * sizeof(Vertex), ordered_.data());
   glBindVertexArray(0);
 }
 
@@ -288,7 +322,7 @@ void OverlayRenderer::drawInteriors(const Letterbox& box) {
   if (vertices_.empty()) return;
   useProjection(box);
   if (interiorQuads_ == 0) return;
-  const size_t first = vertices_.size() / 4 - interiorQuads_;
+  const size_t first = ordered_.size() / 4 - interiorQuads_;
   glBindVertexArray(vao_);
   glUseProgram(programs_[kInterior]->id());
   glDisable(GL_BLEND);

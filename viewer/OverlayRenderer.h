@@ -47,7 +47,7 @@ class OverlayRenderer {
   void draw(const Letterbox& box);
 
   // Of the last draw.
-  size_t quadCount() const { return vertices_.size() / 4 - interiorQuads_; }
+  size_t quadCount() const { return vertices_.size() / 4; }
   size_t drawCalls() const { return batches_.size() + (interiorQuads_ ? 1 : 0); }
 
  private:
@@ -63,6 +63,10 @@ class OverlayRenderer {
     int kind;  // the mode: index into programs_
     GLuint texture;  // of texture quads
     size_t firstQuad, quads;
+    float x0, y0, x1, y1;  // the bounds of its quads
+    bool overlaps(float a0, float b0, float a1, float b1) const {
+      return a0 < x1 && x0 < a1 && b0 < y1 && y0 < b1;
+    }
   };
   void visit(const SceneObject& o);
   void addImage(const ScreenRect& r, const ScreenImage& image);
@@ -85,6 +89,8 @@ class OverlayRenderer {
   size_t vboQuads_ = 0, iboQuads_ = 0;
   std::vector<Vertex> vertices_;
   std::vector<Vertex> interiors_;
+  std::vector<uint32_t> quadBatch_;  // the run of each quad of vertices_
+  std::vector<Vertex> ordered_;  // what is uploaded: runs in order, then the insides
   size_t interiorQuads_ = 0;
   int element_ = 0;  // images and texts so far this frame
   std::vector<Batch> batches_;

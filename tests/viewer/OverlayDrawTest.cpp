@@ -1,6 +1,6 @@
 // What the overlay draws for each kind of image: rounded corners, a PNG texture the right way
-// up, a filled image cut at its amount, later elements over earlier ones, and a texture that
-// cannot be decoded drawn in its colour with one logged error.
+// up, a filled image cut at its amount, later elements over earlier ones (texts included),
+// and a texture that cannot be decoded drawn in its colour with one logged error.
 #include <gtest/gtest.h>
 
 #include "tests/harness/Harness.h"
@@ -33,12 +33,17 @@ TEST(OverlayDraw, EachKindOfImageLandsWhereAndAsItShould) {
                             dir / "quadrants.png" + R"("},
       "broken": {"texture": ")" +
                             dir / "broken.png" + R"(", "color": [0, 1, 0, 1]},
-      "bar": {"color": [1, 1, 1, 1]}}},
+      "bar": {"color": [1, 1, 1, 1]},
+      "veil": {"color": [0, 0, 1, 0.98]}}},
     "objects": [{"name": "Canvas", "children": [
       {"name": "Round", "components": [{"type": "ScreenRect", "position": [300, 300], "size": [400, 400]},
                                        {"type": "ScreenImage", "sprite": "round"}]},
       {"name": "Over", "components": [{"type": "ScreenRect", "position": [500, 300], "size": [200, 200]},
                                       {"type": "ScreenImage", "sprite": "square"}]},
+      {"name": "Label", "components": [{"type": "ScreenRect", "position": [540, 600], "size": [800, 120]},
+                                       {"type": "ScreenText", "text": "WWWWWWWW", "fontSize": 100, "color": [1, 1, 0, 1]}]},
+      {"name": "Cover", "components": [{"type": "ScreenRect", "position": [340, 600], "size": [400, 200]},
+                                       {"type": "ScreenImage", "sprite": "veil"}]},
       {"name": "Picture", "components": [{"type": "ScreenRect", "position": [800, 1400], "size": [400, 400]},
                                          {"type": "ScreenImage", "sprite": "picture"}]},
       {"name": "Broken", "components": [{"type": "ScreenRect", "position": [300, 1400], "size": [200, 200]},
@@ -63,6 +68,12 @@ TEST(OverlayDraw, EachKindOfImageLandsWhereAndAsItShould) {
   EXPECT_TRUE(test::looksLike(screen.at({200, 1000}), kWhite));  // inside the filled quarter
   EXPECT_EQ(screen.at({400, 1000}), background);  // past it
   EXPECT_EQ(screen.at({540, 1700}), background);  // inactive: not drawn
+
+  // A later image over a text covers it, though images before the text share its run (a
+  // translucent one: an opaque one would hide the text by depth whatever the order).
+  auto yellow = [](std::array<uint8_t, 4> p) { return test::near(p, Vec4(1, 1, 0, 1), 60); };
+  EXPECT_EQ(screen.count(Vec2(340, 600), Vec2(400, 200), yellow), 0);
+  EXPECT_GT(screen.count(Vec2(740, 600), Vec2(400, 200), yellow), 500);
 
   std::vector<std::string> errors = h.logLines("error");
   ASSERT_EQ(errors.size(), 1u);
