@@ -135,8 +135,11 @@ TEST(ChatBubble, ShowsItsLoadingBoxForItsTimeOnTheFirstShowingOnly) {
   EXPECT_TRUE(k.h.object("Bubble/Message").activeSelf());
   EXPECT_FALSE(k.h.object("Bubble/Loading").activeSelf());
   std::vector<TraceEvent> all = k.h.events();
-  for (size_t i = mark; i < all.size(); ++i)
-    if (all[i].ev == "active") EXPECT_EQ(all[i].str("obj"), "Bubble") << "the loading box came back";
+  for (size_t i = mark; i < all.size(); ++i) {
+    if (all[i].ev == "active") {
+      EXPECT_EQ(all[i].str("obj"), "Bubble") << "the loading box came back";
+    }
+  }
 }
 
 }  // namespace
