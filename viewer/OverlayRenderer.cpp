@@ -130,7 +130,7 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   attribute(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(Vertex, rgba));
   glBindVertexArray(0);
   vertices_.reserve(4 * 4096);
-  interiors_.reserve(4 * 1024);
+  interiors_.reserve(1024);
   ordered_.reserve(4 * 5120);
   quadBatch_.reserve(4096);
   glyphs_.reserve(1024);
@@ -224,19 +224,63 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
     if (x1 <= x0) return;
   }
   const float y0 = r.position.y - r.size.y * 0.5f, y1 = r.position.y + r.size.y * 0.5f;
-  addQuad(x0, y0, x1, y1, 0.0f, 0.0f, u1, 1.0f, r, s.radius, texture ? kModeTexture : kModeColour,
-          rgba, texture);
-  // An opaque colour hides what lies under it: its inside (clear of the rounded corners and
-  // the antialiased edge) goes to the depth buffer first, so that the pixels it covers are
-  // shaded once.
-  if (texture || rgba[3] != 255) return;
+  const float mode = texture ? kModeTexture : kModeColour;
+  // An opaque colour hides what lies under it. Its inside, clear of the rounded corners and
+  // of the antialiased outline, goes to the depth buffer first (see the header), so the
+  // blended pass draws only the four corners and four thin edges around it.
   const float inset = s.radius > 0.0f ? s.radius + 1.0f : 0.0f;
-  if (x1 - x0 <= 2 * inset || y1 - y0 <= 2 * inset) return;
+  if (texture || rgba[3] != 255 || x1 - x0 <= 2 * inset || y1 - y0 <= 2 * inset) {
+    addQuad(x0, y0, x1, y1, 0.0f, 0.0f, u1, 1.0f, r, s.radius, mode, rgba, texture);
+    return;
+  }
   const float z = depth();
-  for (auto [x, y] : {std::pair{x0 + inset, y0 + inset}, std::pair{x1 - inset, y0 + inset},
-                      std::pair{x1 - inset, y1 - inset}, std::pair{x0 + inset, y1 - inset}})
-    interiors_.push_back(
-        {x, y, z, 0, 0, 0, 0, 0, 0, 0, kModeColour, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+  auto inside = [&](float a0, float b0, float a1, float b1) {
+    addInside({a0, b0, a1, b1, z, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+  };
+  auto edge = [&](float a0, float b0, float a1, float b1) {
+    addQuad(a0, b0, a1, b1, 0, 0, 0, 0, r, s.radius, mode, rgba, 0);
+  };
+  if (inset == 0.0f) {  // square corners: no outline to smooth, all of it inside
+    inside(x0, y0, x1, y1);
+    return;
+  }
+  // The outline's antialiasing stays within half a framebuffer pixel of a straight edge;
+  // one pixel keeps the inside clear of it.
+  const float m = std::min(inset, pixel_);
+  const float ix0 = x0 + inset, iy0 = y0 + inset, ix1 = x1 - inset, iy1 = y1 - inset;
+  inside(ix0, y0 + m, ix1, y1 - m);
+  inside(x0 + m, iy0, ix0, iy1);
+  inside(ix1, iy0, x1 - m, iy1);
+  edge(x0, y0, ix0, iy0);  // corners
+  edge(ix1, y0, x1, iy0);
+  edge(ix1, iy1, x1, y1);
+  edge(x0, iy1, ix0, y1);
+  edge(ix0, y0, ix1, y0 + m);  // edges
+  edge(ix0, y1 - m, ix1, y1);
+  edge(x0, iy0, x0 + m, iy1);
+  edge(x1 - m, iy0, x1, iy1);
+}
+
+void OverlayRenderer::addInside(const Inside& n) {
+  // What the new, nearer rectangle covers of those before it would only fail the depth test:
+  // cut it out of them (into up to four pieces each), so each pixel is filled once.
+  const size_t before = interiors_.size();
+  for (size_t i = 0; i < before; ++i) {
+    Inside f = interiors_[i];
+    if (!(n.x0 < f.x1 && f.x0 < n.x1 && n.y0 < f.y1 && f.y0 < n.y1)) continue;
+    interiors_[i].x1 = interiors_[i].x0;  // emptied; dropped below
+    auto piece = [&](float a0, float b0, float a1, float b1) {
+      if (a0 < a1 && b0 < b1)
+        interiors_.push_back({a0, b0, a1, b1, f.z, {f.rgba[0], f.rgba[1], f.rgba[2], f.rgba[3]}});
+    };
+    piece(f.x0, f.y0, f.x1, n.y0);
+    piece(f.x0, n.y1, f.x1, f.y1);
+    const float b0 = std::max(f.y0, n.y0), b1 = std::min(f.y1, n.y1);
+    piece(f.x0, b0, n.x0, b1);
+    piece(n.x1, b0, f.x1, b1);
+  }
+  std::erase_if(interiors_, [](const Inside& f) { return f.x0 >= f.x1; });
+  interiors_.push_back(n);
 }
 
 void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
@@ -269,7 +313,8 @@ void OverlayRenderer::visit(const SceneObject& o) {
   for (const auto& child : o.children()) visit(*child);
 }
 
-void OverlayRenderer::build(const Engine& engine) {
+void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
+  pixel_ = 1.0f / box.scale();
   vertices_.clear();
   interiors_.clear();
   batches_.clear();
@@ -279,23 +324,25 @@ void OverlayRenderer::build(const Engine& engine) {
   for (const auto& root : engine.keptScene().roots()) visit(*root);
   if (vertices_.empty()) return;
 
-  // Quads in the order of their runs, then the insides, the nearest first: each hides more
-  // of those behind it.
+  // Quads in the order of their runs, then the insides.
   size_t first = 0;
   for (Batch& b : batches_) {
     b.firstQuad = first;
     first += b.quads;
   }
-  interiorQuads_ = interiors_.size() / 4;
-  ordered_.resize(vertices_.size() + interiors_.size());
+  interiorQuads_ = interiors_.size();
+  ordered_.resize(vertices_.size() + interiorQuads_ * 4);
   for (Batch& b : batches_) b.quads = 0;
   for (size_t q = 0; q < quadBatch_.size(); ++q) {
     Batch& b = batches_[quadBatch_[q]];
     std::copy_n(vertices_.begin() + q * 4, 4, ordered_.begin() + (b.firstQuad + b.quads++) * 4);
   }
-  for (size_t q = 0; q < interiorQuads_; ++q)
-    std::copy_n(interiors_.begin() + (interiorQuads_ - 1 - q) * 4, 4,
-                ordered_.begin() + (first + q) * 4);
+  auto out = ordered_.begin() + first * 4;
+  for (const Inside& f : interiors_)
+    for (auto [x, y] : {std::pair{f.x0, f.y0}, std::pair{f.x1, f.y0}, std::pair{f.x1, f.y1},
+                        std::pair{f.x0, f.y1}})
+      *out++ = {x, y, f.z, 0, 0,           0,
+                0, 0, 0,   0, kModeColour, {f.rgba[0], f.rgba[1], f.rgba[2], f.rgba[3]}};
   const size_t quads = ordered_.size() / 4;
   ensureIndices(quads);
   glBindVertexArray(vao_);

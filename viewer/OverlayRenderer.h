@@ -11,7 +11,9 @@
 // The overlay draws in front of the 3D scene by depth (the scene keeps depths 0.5 to 1), each
 // element nearer than those before it. The opaque insides of colour images are drawn first
 // (drawInteriors, before the scene), so that the software renderer shades the pixels they
-// hide — the phone's body under its screen, the room behind the phone — not at all.
+// hide — the phone's body under its screen, the room behind the phone — not at all; each
+// inside is cut out of the insides behind it, and the blended pass draws only the corners
+// and edges around it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +41,8 @@ class OverlayRenderer {
   OverlayRenderer(const OverlayRenderer&) = delete;
   OverlayRenderer& operator=(const OverlayRenderer&) = delete;
 
-  // Collects this frame's quads and uploads them.
-  void build(const Engine& engine);
+  // Collects this frame's quads for the letterbox's scale and uploads them.
+  void build(const Engine& engine, const Letterbox& box);
   // Into the current viewport, which the letterbox describes: the opaque insides (depth
   // written), then, after the 3D scene, everything in tree order (depth tested, blended).
   void drawInteriors(const Letterbox& box);
@@ -68,7 +70,12 @@ class OverlayRenderer {
       return a0 < x1 && x0 < a1 && b0 < y1 && y0 < b1;
     }
   };
+  struct Inside {  // an opaque rectangle of the interior pass
+    float x0, y0, x1, y1, z;
+    uint8_t rgba[4];
+  };
   void visit(const SceneObject& o);
+  void addInside(const Inside& n);
   void addImage(const ScreenRect& r, const ScreenImage& image);
   void addText(const ScreenRect& r, const ScreenText& text);
   void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -88,11 +95,12 @@ class OverlayRenderer {
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlas_ = 0;
   size_t vboQuads_ = 0, iboQuads_ = 0;
   std::vector<Vertex> vertices_;
-  std::vector<Vertex> interiors_;
+  std::vector<Inside> interiors_;  // disjoint: each cut by those nearer
   std::vector<uint32_t> quadBatch_;  // the run of each quad of vertices_
   std::vector<Vertex> ordered_;  // what is uploaded: runs in order, then the insides
   size_t interiorQuads_ = 0;
   int element_ = 0;  // images and texts so far this frame
+  float pixel_ = 1.0f;  // reference pixels per framebuffer pixel
   std::vector<Batch> batches_;
   std::vector<TextLayout::Quad> glyphs_;
   std::vector<uint32_t> indexScratch_;

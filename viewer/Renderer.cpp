@@ -26,7 +26,7 @@ void Renderer::render(const Engine& engine, int width, int height) {
   glClearColor(bg.x, bg.y, bg.z, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  overlay_.build(engine);
+  overlay_.build(engine, box);
   overlay_.drawInteriors(box);
   scene_.draw(engine, static_cast<float>(box.width()) / static_cast<float>(box.height()));
   overlay_.draw(box);
