@@ -22,8 +22,8 @@ layout(location = 4) in vec4 a_color;
 uniform mat4 u_projection;
 out vec2 v_uv;
 out vec2 v_local;
-out vec4 v_shape;
-out vec4 v_color;
+flat out vec4 v_shape;
+flat out vec4 v_color;
 void main() {
   v_uv = a_uv;
   v_local = a_local;
@@ -44,8 +44,8 @@ void main() {
   "  float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;\n" \
   "  c.a *= clamp(0.5 - dist / u_pixel, 0.0, 1.0);\n"                   \
   "}\n"
-#define TS_FRAGMENT_INPUTS                                                \
-  "in vec2 v_uv;\nin vec2 v_local;\nin vec4 v_shape;\nin vec4 v_color;\n" \
+#define TS_FRAGMENT_INPUTS                                                          \
+  "in vec2 v_uv;\nin vec2 v_local;\nflat in vec4 v_shape;\nflat in vec4 v_color;\n" \
   "layout(location = 0) out vec4 o_color;\n"
 
 const char* kColourFragment = TS_FRAGMENT_INPUTS
@@ -81,6 +81,9 @@ void toBytes(const Vec4& c, uint8_t out[4]) {
 }
 
 constexpr float kModeColour = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
+// Mesa's software renderer shades in blocks of 4 x 4 pixels: below this many framebuffer
+// pixels of corner, a band along a side costs less than corners and a thin edge between them.
+constexpr float kBandPixels = 8.0f;
 // Bold strokes: the distance field cut this many atlas texels further out.
 constexpr float kBoldTexels = 1.1f;
 
@@ -226,9 +229,10 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
   const float y0 = r.position.y - r.size.y * 0.5f, y1 = r.position.y + r.size.y * 0.5f;
   const float mode = texture ? kModeTexture : kModeColour;
   // An opaque colour hides what lies under it. Its inside, clear of the rounded corners and
-  // of the antialiased outline, goes to the depth buffer first (see the header), so the
-  // blended pass draws only the four corners and four thin edges around it.
-  const float inset = s.radius > 0.0f ? s.radius + 1.0f : 0.0f;
+  // of the antialiased outline (within half a framebuffer pixel of it; m is a whole pixel),
+  // goes to the depth buffer first (see the header), so the blended pass draws only the
+  // rim around it.
+  const float m = pixel_, inset = s.radius + m;
   if (texture || rgba[3] != 255 || x1 - x0 <= 2 * inset || y1 - y0 <= 2 * inset) {
     addQuad(x0, y0, x1, y1, 0.0f, 0.0f, u1, 1.0f, r, s.radius, mode, rgba, texture);
     return;
@@ -237,28 +241,35 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
   auto inside = [&](float a0, float b0, float a1, float b1) {
     addInside({a0, b0, a1, b1, z, {rgba[0], rgba[1], rgba[2], rgba[3]}});
   };
-  auto edge = [&](float a0, float b0, float a1, float b1) {
+  auto rim = [&](float a0, float b0, float a1, float b1) {
     addQuad(a0, b0, a1, b1, 0, 0, 0, 0, r, s.radius, mode, rgba, 0);
   };
-  if (inset == 0.0f) {  // square corners: no outline to smooth, all of it inside
+  if (s.radius <= 0.0f) {  // square corners: no outline to smooth, all of it inside
     inside(x0, y0, x1, y1);
     return;
   }
-  // The outline's antialiasing stays within half a framebuffer pixel of a straight edge;
-  // one pixel keeps the inside clear of it.
-  const float m = std::min(inset, pixel_);
   const float ix0 = x0 + inset, iy0 = y0 + inset, ix1 = x1 - inset, iy1 = y1 - inset;
+  if (inset <= kBandPixels * m) {
+    // Small corners: a band along the bottom and the top, thin edges between them.
+    inside(x0 + m, iy0, x1 - m, iy1);
+    rim(x0, y0, x1, iy0);
+    rim(x0, iy1, x1, y1);
+    rim(x0, iy0, x0 + m, iy1);
+    rim(x1 - m, iy0, x1, iy1);
+    return;
+  }
+  // Large corners: the four corners and thin edges between them, around a cross.
   inside(ix0, y0 + m, ix1, y1 - m);
   inside(x0 + m, iy0, ix0, iy1);
   inside(ix1, iy0, x1 - m, iy1);
-  edge(x0, y0, ix0, iy0);  // corners
-  edge(ix1, y0, x1, iy0);
-  edge(ix1, iy1, x1, y1);
-  edge(x0, iy1, ix0, y1);
-  edge(ix0, y0, ix1, y0 + m);  // edges
-  edge(ix0, y1 - m, ix1, y1);
-  edge(x0, iy0, x0 + m, iy1);
-  edge(x1 - m, iy0, x1, iy1);
+  rim(x0, y0, ix0, iy0);
+  rim(ix1, y0, x1, iy0);
+  rim(ix1, iy1, x1, y1);
+  rim(x0, iy1, ix0, y1);
+  rim(ix0, y0, ix1, y0 + m);
+  rim(ix0, y1 - m, ix1, y1);
+  rim(x0, iy0, x0 + m, iy1);
+  rim(x1 - m, iy0, x1, iy1);
 }
 
 void OverlayRenderer::addInside(const Inside& n) {
@@ -374,7 +385,7 @@ void OverlayRenderer::drawInteriors(const Letterbox& box) {
   glUseProgram(programs_[kInterior]->id());
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  glDepthFunc(GL_ALWAYS);  // the insides do not overlap
   glDepthMask(GL_TRUE);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(interiorQuads_ * 6), GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(first * 6 * sizeof(uint32_t)));
