@@ -2,13 +2,13 @@
 
 #include <cstddef>
 
-#include "viewer/PrimitiveGeometry.h"
-
 namespace ts {
 
 MeshLibrary::MeshLibrary() {
   for (size_t i = 0; i < meshes_.size(); ++i) {
-    PrimitiveGeometry g = PrimitiveGeometry::build(static_cast<PrimitiveMesh>(i));
+    PrimitiveGeometry g = PrimitiveGeometry::build(
+        static_cast<PrimitiveMesh>(i % kMeshes),
+        i < kMeshes ? PrimitiveGeometry::Detail::Full : PrimitiveGeometry::Detail::Coarse);
     Gpu& m = meshes_[i];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -42,8 +42,9 @@ MeshLibrary::~MeshLibrary() {
   }
 }
 
-void MeshLibrary::draw(PrimitiveMesh mesh) const {
-  const Gpu& m = meshes_[static_cast<size_t>(mesh)];
+void MeshLibrary::draw(PrimitiveMesh mesh, PrimitiveGeometry::Detail detail) const {
+  const Gpu& m = meshes_[static_cast<size_t>(mesh) +
+                         (detail == PrimitiveGeometry::Detail::Full ? 0 : kMeshes)];
   glBindVertexArray(m.vao);
   glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_SHORT, nullptr);
 }

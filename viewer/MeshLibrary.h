@@ -1,10 +1,11 @@
 #pragma once
 // MeshLibrary: the built-in meshes on the GPU, built once with the renderer. Each has its
-// own vertex array: position at location 0, normal at location 1.
+// own vertex array: position at location 0, normal at location 1, in two levels of detail.
 #include <array>
 
 #include "engine/render/PrimitiveMesh.h"
 #include "viewer/Gl.h"
+#include "viewer/PrimitiveGeometry.h"
 
 namespace ts {
 
@@ -16,14 +17,15 @@ class MeshLibrary {
   MeshLibrary& operator=(const MeshLibrary&) = delete;
 
   // Binds the mesh's vertex array and draws it.
-  void draw(PrimitiveMesh mesh) const;
+  void draw(PrimitiveMesh mesh, PrimitiveGeometry::Detail detail) const;
 
  private:
   struct Gpu {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
   };
-  std::array<Gpu, static_cast<size_t>(PrimitiveMesh::Count)> meshes_;
+  static constexpr size_t kMeshes = static_cast<size_t>(PrimitiveMesh::Count);
+  std::array<Gpu, 2 * kMeshes> meshes_;  // full detail, then coarse
 };
 
 }  // namespace ts

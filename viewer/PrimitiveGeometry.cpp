@@ -8,7 +8,6 @@ namespace ts {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 24;  // around the Y axis
 
 using G = PrimitiveGeometry;
 
@@ -24,19 +23,19 @@ struct ProfilePoint {
   float r, y, nr, ny;
 };
 
-void lathe(G& g, const std::vector<ProfilePoint>& profile) {
+void lathe(G& g, const std::vector<ProfilePoint>& profile, int segments) {
   auto base = static_cast<uint16_t>(g.vertices.size());
   for (const ProfilePoint& p : profile) {
-    for (int s = 0; s <= kSegments; ++s) {
-      float a = 2.0f * kPi * s / kSegments;
+    for (int s = 0; s <= segments; ++s) {
+      float a = 2.0f * kPi * s / segments;
       float c = std::cos(a), sn = std::sin(a);
       g.vertices.push_back(
           {Vec3(p.r * c, p.y, p.r * sn), glm::normalize(Vec3(p.nr * c, p.ny, p.nr * sn))});
     }
   }
-  const int ring = kSegments + 1;
+  const int ring = segments + 1;
   for (size_t i = 0; i + 1 < profile.size(); ++i) {
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segments; ++s) {
       auto at = [&](size_t row, int col) { return static_cast<uint16_t>(base + row * ring + col); };
       uint16_t a = at(i, s), b = at(i, s + 1), c = at(i + 1, s + 1), d = at(i + 1, s);
       for (uint16_t v : {a, b, c, a, c, d}) g.indices.push_back(v);
@@ -69,7 +68,9 @@ void orient(G& g) {
 
 }  // namespace
 
-PrimitiveGeometry PrimitiveGeometry::build(PrimitiveMesh mesh) {
+PrimitiveGeometry PrimitiveGeometry::build(PrimitiveMesh mesh, Detail detail) {
+  // Around the Y axis, and rows of a quarter circle.
+  const int segments = detail == Detail::Full ? 24 : 12, rows = detail == Detail::Full ? 8 : 4;
   G g;
   switch (mesh) {
     case PrimitiveMesh::Cube:
@@ -86,26 +87,28 @@ PrimitiveGeometry PrimitiveGeometry::build(PrimitiveMesh mesh) {
       break;
     case PrimitiveMesh::Sphere: {
       std::vector<ProfilePoint> p;
-      hemisphere(p, 0.5f, 0.0f, true, 8);
+      hemisphere(p, 0.5f, 0.0f, true, rows);
       p.pop_back();  // the equator is the first row of the lower half
-      hemisphere(p, 0.5f, 0.0f, false, 8);
-      lathe(g, p);
+      hemisphere(p, 0.5f, 0.0f, false, rows);
+      lathe(g, p, segments);
       break;
     }
     case PrimitiveMesh::Capsule: {
       std::vector<ProfilePoint> p;
-      hemisphere(p, 0.5f, 0.5f, true, 6);
-      hemisphere(p, 0.5f, -0.5f, false, 6);
-      lathe(g, p);
+      hemisphere(p, 0.5f, 0.5f, true, rows * 3 / 4);
+      hemisphere(p, 0.5f, -0.5f, false, rows * 3 / 4);
+      lathe(g, p, segments);
       break;
     }
     case PrimitiveMesh::Cylinder:
-      lathe(g, {{0.0f, 1.0f, 0.0f, 1.0f},
-                {0.5f, 1.0f, 0.0f, 1.0f},
-                {0.5f, 1.0f, 1.0f, 0.0f},
-                {0.5f, -1.0f, 1.0f, 0.0f},
-                {0.5f, -1.0f, 0.0f, -1.0f},
-                {0.0f, -1.0f, 0.0f, -1.0f}});
+      lathe(g,
+            {{0.0f, 1.0f, 0.0f, 1.0f},
+             {0.5f, 1.0f, 0.0f, 1.0f},
+             {0.5f, 1.0f, 1.0f, 0.0f},
+             {0.5f, -1.0f, 1.0f, 0.0f},
+             {0.5f, -1.0f, 0.0f, -1.0f},
+             {0.0f, -1.0f, 0.0f, -1.0f}},
+            segments);
       break;
     case PrimitiveMesh::Plane:
       addQuad(g, {-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, kUp);

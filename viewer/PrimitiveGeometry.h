@@ -18,7 +18,9 @@ struct PrimitiveGeometry {
   std::vector<Vertex> vertices;
   std::vector<uint16_t> indices;
 
-  static PrimitiveGeometry build(PrimitiveMesh mesh);
+  // Coarse: half the segments of the round meshes, for those a few pixels across.
+  enum class Detail { Full, Coarse };
+  static PrimitiveGeometry build(PrimitiveMesh mesh, Detail detail = Detail::Full);
 };
 
 }  // namespace ts

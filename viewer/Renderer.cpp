@@ -28,7 +28,7 @@ void Renderer::render(const Engine& engine, int width, int height) {
 
   overlay_.build(engine, box);
   overlay_.drawInteriors(box);
-  scene_.draw(engine, static_cast<float>(box.width()) / static_cast<float>(box.height()));
+  scene_.draw(engine, box.width(), box.height());
   overlay_.draw(box);
   glDisable(GL_SCISSOR_TEST);
 }

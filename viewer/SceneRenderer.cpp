@@ -1,5 +1,7 @@
 #include "viewer/SceneRenderer.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -39,6 +41,10 @@ void main() {
 }
 )";
 
+// Below this radius on screen, in pixels, half the segments keep a round mesh's outline
+// within 0.4 pixels of the full one's.
+constexpr float kCoarseBelowPixels = 12.0f;
+
 // From above, behind the usual camera's left shoulder, towards +Z.
 const glm::vec3 kLight = glm::normalize(glm::vec3(0.35f, -0.75f, 0.55f));
 
@@ -49,6 +55,16 @@ SceneRenderer::SceneRenderer() : program_("scene", kVertex, kFragment) {
   uNormal_ = program_.uniform("u_normal");
   uColor_ = program_.uniform("u_color");
   uLight_ = program_.uniform("u_light");
+}
+
+PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const {
+  // The round meshes' radius about their Y axis, in pixels on screen at their centre.
+  const float radius =
+      0.5f * std::max(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[2])));
+  const float w = (viewProjection_ * world[3]).w;
+  return w > 0.0f && radius * pixelsPerUnit_ < kCoarseBelowPixels * w
+             ? PrimitiveGeometry::Detail::Coarse
+             : PrimitiveGeometry::Detail::Full;
 }
 
 void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
@@ -65,17 +81,20 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
     glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4fv(uColor_, 1, glm::value_ptr(colour));
-    meshes_.draw(r->mesh);
+    meshes_.draw(r->mesh, detailFor(world));
     ++drawCalls_;
   }
   for (const auto& child : o.children()) visit(*child, world);
 }
 
-void SceneRenderer::draw(const Engine& engine, float aspect) {
+void SceneRenderer::draw(const Engine& engine, int width, int height) {
   drawCalls_ = 0;
   Camera* camera = Camera::view(engine);
   if (!camera) return;
-  viewProjection_ = camera->projection(aspect) * camera->viewMatrix();
+  const glm::mat4 projection =
+      camera->projection(static_cast<float>(width) / static_cast<float>(height));
+  viewProjection_ = projection * camera->viewMatrix();
+  pixelsPerUnit_ = projection[1][1] * static_cast<float>(height) * 0.5f;
   glUseProgram(program_.id());
   glUniform3fv(uLight_, 1, glm::value_ptr(kLight));
   glEnable(GL_DEPTH_TEST);

@@ -17,17 +17,20 @@ class SceneRenderer {
  public:
   SceneRenderer();
 
-  // Into the current viewport of this aspect (width / height); depth on, culling on.
-  void draw(const Engine& engine, float aspect);
+  // Into the current viewport of this many pixels; depth on, culling on. Round meshes a
+  // few pixels across are drawn with fewer triangles.
+  void draw(const Engine& engine, int width, int height);
   size_t drawCalls() const { return drawCalls_; }
 
  private:
   void visit(const SceneObject& o, const glm::mat4& parent);
+  PrimitiveGeometry::Detail detailFor(const glm::mat4& world) const;
 
   MeshLibrary meshes_;
   ShaderProgram program_;
   GLint uMvp_, uNormal_, uColor_, uLight_;
   glm::mat4 viewProjection_{1.0f};
+  float pixelsPerUnit_ = 1.0f;  // on screen, of a length at unit distance
   size_t drawCalls_ = 0;
 };
 
