@@ -397,7 +397,7 @@ struct PhysicsWorld::Impl {
       btVector3 n;
       if (!btRayAabb(from, to, -h, h, param, n)) return false;
       t = param * best;
-      normal = vec(xf.getBasis() * n);
+      normal = -vec(xf.getBasis() * n);  // Bullet's face normal points along the ray
       return t < best;
     }
     btCollisionWorld::ClosestRayResultCallback cb(bt(origin), bt(origin + dir * best));
