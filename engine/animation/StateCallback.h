@@ -35,6 +35,8 @@ class StateCallback : public Component {
   // A run-time error thrown out of it is logged with the callback and object, and the
   // other callbacks still run.
   virtual void onStateEnter(AnimationController& animator) {}
+
+  static const char* partKind() { return "state callback"; }
 };
 
 }  // namespace ts
