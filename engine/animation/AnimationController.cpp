@@ -124,7 +124,6 @@ void AnimationController::compile(std::vector<Problem>& problems) {
   for (size_t i = 0; i < states.size(); ++i) {
     AnimationState& s = states[i];
     const std::string where = "state " + quoted(s.name);
-    if (s.name.empty()) problems.push_back({"states", "entry " + std::to_string(i) + ": a state needs a name"});
     for (size_t j = 0; j < i; ++j)
       if (states[j].name == s.name && !s.name.empty())
         problems.push_back({"states", "two states are named " + quoted(s.name)});
