@@ -18,6 +18,19 @@
 
 namespace ts {
 
+// Timed events other than sequence steps (a scene's tween completions) on the same
+// timeline, so that both interleave by nominal time.
+class TimedEvents {
+ public:
+  virtual ~TimedEvents() = default;
+  // The event scheduled with this order is still wanted (not stopped, id not reused).
+  virtual bool eventLive(uint32_t id, uint32_t order) const = 0;
+  // Runs at the event's nominal time (Scheduler::now()).
+  virtual void fireEvent(uint32_t id) = 0;
+  // Orders are renumbered now and then; the pending event of `id` now has this order.
+  virtual void reorderEvent(uint32_t id, uint32_t order) = 0;
+};
+
 class Scheduler {
  public:
   // Something that owns sequences and ends them all at once (a scene).
@@ -57,6 +70,15 @@ class Scheduler {
 
   void setErrorReporter(ErrorReporter reporter) { reporter_ = reporter; }
   void reportError(uint32_t slot, const char* what);
+
+  // Other timed events. A source gets a number (at most 127 at a time); removing it
+  // drops its pending events.
+  uint8_t addEvents(TimedEvents* events);
+  void removeEvents(uint8_t number);
+  // Schedules event `id` (below 2^24) of a source at absolute time `at`; returns its order.
+  uint32_t scheduleEvent(uint8_t number, uint32_t id, double at);
+  // The same, due in the next frame's pass at that frame's clock.
+  uint32_t scheduleEventNextFrame(uint8_t number, uint32_t id);
 
   // For the awaiters.
   void waitSeconds(uint32_t slot, double seconds);
