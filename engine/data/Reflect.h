@@ -11,6 +11,7 @@
 // That one description is what the loader reads scene data with, what validation checks,
 // what the dump and trace print, and how scene buttons and replays call operations by name.
 // A field is required unless marked optional; a list field may demand a minimum length.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "engine/data/FieldTraits.h"
 #include "engine/scene/Component.h"
+#include "engine/trace/Trace.h"
 
 namespace ts {
 
@@ -28,6 +30,7 @@ struct FieldInfo {
   std::string kind;  // for messages and docs: "flag", "number", "object", "ScreenText", ...
   bool required = true;
   size_t minLength = 0;
+  double minimum = -INFINITY;  // numbers: the least value scene data may give
 
   virtual ~FieldInfo() = default;
   // Reads the value; reports problems through ctx (with this field's name).
@@ -82,6 +85,11 @@ class ClassBinder {
     info_.fields.back()->minLength = n;
     return *this;
   }
+  // The number field before may not be less than `min` (durations, counts: 0).
+  ClassBinder& atLeast(double min) {
+    info_.fields.back()->minimum = min;
+    return *this;
+  }
   ClassBinder& op(const char* name, void (C::*fn)()) {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
     return *this;
@@ -106,6 +114,15 @@ class ClassBinder {
       if (!FieldTraits<T>::read(slot, value, ctx, error)) {
         ctx.fieldError(name, error);
         return;
+      }
+      if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        if (static_cast<double>(slot) < minimum) {
+          std::string text;
+          Trace::appendNumber(text, static_cast<double>(slot));
+          std::string least;
+          Trace::appendNumber(least, minimum);
+          ctx.fieldError(name, text + " is less than " + least);
+        }
       }
       if constexpr (FieldTraits<T>::isList) {
         if (slot.size() < minLength)

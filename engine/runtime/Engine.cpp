@@ -3,6 +3,7 @@
 #include "engine/animation/AnimationController.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/scene/SceneScript.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace ts {
 
@@ -97,6 +98,11 @@ void Engine::setTimeScale(float scale) {
   trace_.event("timescale").num("value", scale);
 }
 
+void Engine::forgetTweensOf(SceneObject& object) {
+  if (kept_) kept_->tweens().forgetObject(object);
+  if (scene_) scene_->tweens().forgetObject(object);
+}
+
 void Engine::keepAcrossLoads(SceneObject& object) {
   if (object.parent()) throw SceneDataError(object.path() + ": only a root object is kept across loads");
   Scene& from = object.scene();
@@ -181,7 +187,9 @@ void Engine::frame(double realDt) {
   // 6. Timed steps due by the clock, in the order of their nominal times.
   scheduler_.runDue(time_);
 
-  // 7. Running tweens advance to the clock (none yet in this runtime).
+  // 7. Running tweens advance to the clock (those that completed wrote their end in 6).
+  kept_->tweens().advance(time_);
+  scene_->tweens().advance(time_);
 
   // 8. Animation controllers: requested states are entered.
   for (Scene* s : {kept_.get(), scene_.get()})

@@ -71,6 +71,10 @@ class Scheduler {
   void setErrorReporter(ErrorReporter reporter) { reporter_ = reporter; }
   void reportError(uint32_t slot, const char* what);
 
+  // An entry's slot with the top bit set is an event of another source: its number in the
+  // next 7 bits, its id in the low 24.
+  static constexpr uint32_t kEventIdMask = (1u << 24) - 1;
+
   // Other timed events. A source gets a number (at most 127 at a time); removing it
   // drops its pending events.
   uint8_t addEvents(TimedEvents* events);
@@ -110,8 +114,18 @@ class Scheduler {
 
   Slot& slot(uint32_t s) { return pages_[s >> kPageBits][s & ((1u << kPageBits) - 1)]; }
   const Slot& slot(uint32_t s) const { return pages_[s >> kPageBits][s & ((1u << kPageBits) - 1)]; }
+  static constexpr uint32_t kEventBit = 1u << 31;
+  static constexpr uint32_t kEventIdBits = 24;
+  static constexpr size_t kMaxEventSources = 127;
+  static bool isEvent(uint32_t s) { return (s & kEventBit) != 0; }
+  TimedEvents* eventSource(uint32_t s) const { return events_[(s & ~kEventBit) >> kEventIdBits]; }
   bool live(const Entry& e) const {
-    return e.order != kNotWaiting && slot(e.slot).handle && slot(e.slot).waitOrder == e.order;
+    if (e.order == kNotWaiting) return false;
+    if (isEvent(e.slot)) {
+      TimedEvents* ev = eventSource(e.slot);
+      return ev && ev->eventLive(e.slot & kEventIdMask, e.order);
+    }
+    return slot(e.slot).handle && slot(e.slot).waitOrder == e.order;
   }
   uint32_t allocateSlot();
   void freeSlot(uint32_t slot);
@@ -143,6 +157,8 @@ class Scheduler {
   double now_ = 0.0;
   size_t live_ = 0;
   ErrorReporter reporter_ = nullptr;
+  std::vector<TimedEvents*> events_;  // by number; null once removed
+  size_t eventEntries_ = 0;           // entries of events pending, live or not
 };
 
 }  // namespace ts

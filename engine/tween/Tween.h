@@ -189,8 +189,10 @@ class Tween {
 
  private:
   friend class TweenRunner;
+  friend class Tweens;
   Tween(TweenRunner* runner, TweenHandle h) : runner_(runner), handle_(h) {}
   TweenRunner* runner_ = nullptr;
+  const Component* origin_ = nullptr;
   TweenHandle handle_;
 };
 

@@ -90,13 +90,14 @@ class TweenRunner : public TimedEvents {
   struct Slot {
     uint32_t generation = 1;
     uint32_t order = kNone;     // of its pending completion; kNone when none
-    uint32_t dense = kNone;     // index in hot_ while it plays, in pending_ while queued
-    uint32_t sequence = kNone;  // id of its sequence, or of its next member (see below)
-    uint32_t next = kNone;      // next member of its sequence
+    uint32_t dense = kNone;     // playing: index in hot_; queued: in pending_; sequence: its playing member
+    uint32_t sequence = kNone;  // member: its sequence; sequence: its last member
+    uint32_t next = kNone;      // member: the member after it; sequence: its first queued member
     uint32_t action = kNone;    // index in actions_
     float seconds = 0.0f;
     uint8_t state = kFree;
-    uint8_t pad[3] = {};
+    Ease ease = Ease::OutQuad;
+    uint16_t pad = 0;
   };
   struct ActionEntry {
     TweenAction action;
@@ -111,21 +112,23 @@ class TweenRunner : public TimedEvents {
   uint32_t allocateAction();
   void freeAction(uint32_t index);
   bool validate(const TweenSpec& spec, const Component* origin) const;
-  void fillHot(Hot& h, const TweenSpec& spec);
-  void play(uint32_t id, Hot h, double at);
+  void play(uint32_t id, const TweenSpec& spec, double at);
   void removeHot(uint32_t id);
-  void finish(uint32_t id, bool complete);
-  void endSequence(uint32_t seq, bool complete);
+  void endQuietly(uint32_t id);
+  void endSequenceQuietly(uint32_t seq);
+  void nextMember(uint32_t seq);
   void writeEnd(const Hot& h);
-  void trace(const Hot& h, const char* phase, float seconds);
+  void trace(const Hot& h, uint32_t id, const char* phase);
   void runAction(uint32_t actionIndex);
+  static void release(SceneObject* object);
 
   Engine& engine_;
   Scheduler& scheduler_;
   uint8_t events_;  // this runner's number on the scheduler
   std::vector<Hot> hot_;
-  std::vector<Hot> pending_;  // specs of queued sequence members (their dense index)
+  std::vector<TweenSpec> pending_;  // queued sequence members, by their slot's dense index
   std::vector<uint32_t> freePending_;
+  std::vector<Vec3> tracedTo_;  // by id, while tracing: the target as the script gave it
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   std::vector<ActionEntry> actions_;
