@@ -6,7 +6,8 @@
 //           that frame's draw calls, performance.now()), fresh storage each time
 //   size    the wasm file and the packed assets, as served and gzip -9
 //   frame   level 1 eight seconds in (the state RendererBench draws natively) at 540 x 960,
-//           drawn to the pixels (a pixel read back) without advancing the game: ms per frame
+//           drawn without advancing the game: ms per frame, each frame waited for (a pixel
+//           read back), and frames back to back with one wait at the end
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -48,13 +49,15 @@ try {
   await page.touchscreen.tap(at.x, at.y);
   // The press lands about 1.5 s into the level, as RendererBench's; 8 s in is 6.5 s later.
   await page.waitForTimeout(6500);
-  const frames = [];
-  for (let i = 0; i < 9; ++i) {
-    frames.push(await page.evaluate(() => Module.ccall('tapstory_render_bench', 'number', ['number'], [40])));
+  for (const [each, what] of [[1, 'each frame to the pixels'], [0, 'frames back to back, one read at the end']]) {
+    const frames = [];
+    for (let i = 0; i < 9; ++i) {
+      frames.push(await page.evaluate((e) => Module.ccall('tapstory_render_bench', 'number', ['number', 'number'], [40, e]), each));
+    }
+    console.log(`frame  level 1 at 540 x 960, ${what}: median ${median(frames).toFixed(2)} ms, ` +
+                `range ${Math.min(...frames).toFixed(2)}-${Math.max(...frames).toFixed(2)} ms (9 x 40 frames)`);
   }
-  console.log(`frame  level 1 at 540 x 960, to the pixels: median ${median(frames).toFixed(2)} ms, ` +
-              `range ${Math.min(...frames).toFixed(2)}-${Math.max(...frames).toFixed(2)} ms (9 x 40 frames)` +
-              '   goal <= 2 x native (xvfb-run -a build/release/bench/RendererBench, Frame)');
+  console.log('       goal <= 2 x native: xvfb-run -a build/release/bench/RendererBench (Frame: glFinish each frame; Submit: glFlush)');
   await context.close();
 } finally {
   await browser.close();
