@@ -331,12 +331,9 @@ void AnimationController::update() {
   lastPhase_ = now;
 }
 
-void AnimationController::onAttach() { scene().animators.push_back(this); }
+void AnimationController::onAttach() { scene().animators.push(this); }
 
-void AnimationController::onDetach() {
-  auto& list = scene().animators;
-  std::replace(list.begin(), list.end(), this, static_cast<AnimationController*>(nullptr));
-}
+void AnimationController::onDetach() { scene().animators.remove(this); }
 
 void AnimationController::describe(ClassBinder<AnimationController>& d) {
   d.field("bools", &AnimationController::bools).optional()
