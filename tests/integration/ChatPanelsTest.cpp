@@ -94,6 +94,29 @@ TEST_P(EachLevel, AShownPanelTakesEveryPressButItsOwnButtons) {
   }
 }
 
+// Every answer of the level's reply group shows as Mia's bubble in the frame of its tap, and
+// the chat column brings it into view inside the phone's screen.
+TEST_P(EachLevel, ATappedAnswerShowsAtOnceAsMiasBubbleInTheChat) {
+  const char* groups[] = {"", "Buttons1", "Buttons3", "Buttons2", "Buttons3", "Buttons1", "Buttons3", "Buttons1"};
+  for (int answer = 1; answer <= 3; ++answer) {
+    SCOPED_TRACE(answer);
+    Level level(GetParam());
+    level.h->frames(2);
+    const std::string group = std::string("Canvas/Phone/") + groups[GetParam()];
+    level.h->object(group).setActive(true);
+    level.h->frames(1);
+    const std::string said = "Canvas/Phone/Chat/Said" + std::to_string(answer);
+    ASSERT_FALSE(level.h->object(said).activeSelf());
+    level.tap(level.centre(group + "/Answer" + std::to_string(answer)));
+    EXPECT_TRUE(level.h->object(said).activeSelf());
+    level.h->frames(1);
+    const ScreenRect& chat = level.h->component<ScreenRect>("Canvas/Phone/Chat");
+    EXPECT_TRUE(chat.contains(level.centre(said))) << "at " << level.centre(said).y;
+    EXPECT_EQ(level.h->component<ScreenText>(said + "/Text").text(),
+              level.h->component<ScreenText>(group + "/Answer" + std::to_string(answer)).text());
+  }
+}
+
 // Level 2 keeps its reply group for 2 s after the winning answer: a losing answer then
 // shows "Oh no!", and "Well done!" never lands on top of it.
 TEST(ChatPanels, ALosingAnswerPressedDuringLevel2sExchangeLosesAndTheWinPanelNeverShows) {

@@ -84,27 +84,30 @@ TEST(ChatLevelRender, TheLevelTextIsDrawnInsideItsRectangleOnceItIsSet) {
             screen.count(rect, ink));
 }
 
+// Mom's answer first shows its loading box, in the slot the chat column gives it below
+// Mia's bubble; before its time that slot shows the empty screen.
 TEST(ChatLevelRender, ABubbleIsHiddenBeforeItsTimeAndShownAfter) {
   test::Offscreen screen;
-  auto h = level(1);
-  h->runFor(2.0);
-  h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
-  h->runFor(5.0);
-  std::optional<double> shown = h->whenActive("Canvas/Phone/Chat/chatbox2");
+  auto run = [](double beforeShown) {
+    auto h = level(1);
+    h->runFor(2.0);
+    h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
+    h->runFor(beforeShown);
+    return h;
+  };
+  auto first = run(5.0);
+  std::optional<double> shown = first->whenActive("Canvas/Phone/Chat/chatbox2");
   ASSERT_TRUE(shown);
-  // The bubble's top margin, clear of its text.
-  const ScreenRect& bubble = rectOf(*h, "Canvas/Phone/Chat/chatbox2");
-  Vec2 probe{bubble.position.x, bubble.position.y + bubble.size.y / 2 - 5};
 
-  auto again = level(1);
-  again->runFor(2.0);
-  again->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
-  again->runFor(*shown - again->engine().sceneTime() - 2 * again->dt());
-  screen.shoot(again->engine());
-  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*again, "screenBg")));
-  again->runFor(3 * again->dt());
-  screen.shoot(again->engine());
-  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*again, "bubbleOut")));
+  auto after = run(*shown - 2.0 + 3 * first->dt());
+  const ScreenRect& box = rectOf(*after, "Canvas/Phone/Chat/chatbox2/Loading");
+  Vec2 probe{box.position.x, box.position.y + box.size.y / 2 - 5};
+  screen.shoot(after->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*after, "loading")));
+
+  auto before = run(*shown - 2.0 - 2 * first->dt());
+  screen.shoot(before->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*before, "screenBg")));
 }
 
 TEST(ChatLevelRender, TheWinPanelsButtonShowsItsColourAfterAWinAndNotBefore) {
