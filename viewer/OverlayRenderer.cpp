@@ -80,6 +80,13 @@ void toBytes(const Vec4& c, uint8_t out[4]) {
     out[i] = static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
 }
 
+// What appears fades in over this many real seconds (a shown object with all below it), and
+// a new scene from black; the active flags themselves flip at their traced times.
+constexpr double kFadeSeconds = 0.2;
+constexpr double kSceneFadeSeconds = 0.25;
+// A held button's own images, darker by this factor.
+constexpr float kPressedShade = 0.78f;
+
 constexpr float kModeColour = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
 // Mesa's software renderer shades in blocks of 4 x 4 pixels: below this many framebuffer
 // pixels of corner, a band along a side costs less than corners and a thin edge between them.
@@ -138,6 +145,8 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   quadBatch_.reserve(4096);
   glyphs_.reserve(1024);
   ensureIndices(4096);
+  whole_.position = Vec3(Letterbox::kReferenceWidth * 0.5f, Letterbox::kReferenceHeight * 0.5f, 0.0f);
+  whole_.size = Vec2(Letterbox::kReferenceWidth, Letterbox::kReferenceHeight);
 }
 
 OverlayRenderer::~OverlayRenderer() {
@@ -216,7 +225,10 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
   if (!sprite.set()) return;
   const SpriteAsset& s = *sprite.asset;
   uint8_t rgba[4];
-  toBytes(s.color, rgba);
+  Vec4 colour = s.color;
+  colour.w *= alpha_;
+  if (shade_ != 1.0f) colour = Vec4(Vec3(colour) * shade_, colour.w);
+  toBytes(colour, rgba);
   if (rgba[3] == 0) return;
   GLuint texture = s.texture.empty() ? 0 : textures_.get(s.texture);
   float x0 = r.position.x - r.size.x * 0.5f, x1 = r.position.x + r.size.x * 0.5f;
@@ -297,7 +309,7 @@ void OverlayRenderer::addInside(const Inside& n) {
 void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
   if (text.text().empty()) return;
   uint8_t rgba[4];
-  toBytes(text.color, rgba);
+  toBytes(Vec4(Vec3(text.color), text.color.w * alpha_), rgba);
   if (rgba[3] == 0) return;
   glyphs_.clear();
   layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign, text.shrinkToFit},
@@ -307,9 +319,38 @@ void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
     addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
 }
 
+void OverlayRenderer::addPlain(const ScreenRect& r, const Vec4& colour) {
+  uint8_t rgba[4];
+  toBytes(colour, rgba);
+  if (rgba[3] == 0) return;
+  addQuad(r.position.x - r.size.x * 0.5f, r.position.y - r.size.y * 0.5f, r.position.x + r.size.x * 0.5f,
+          r.position.y + r.size.y * 0.5f, 0, 0, 0, 0, r, 0.0f, kModeColour, rgba, 0);
+  ++element_;
+}
+
+void OverlayRenderer::addLabel(const Label& l) {
+  ScreenRect& r = labelRect_;
+  r.position = Vec3(l.centre, 0.0f);
+  r.size = l.size;
+  if (l.background.w > 0.0f) addPlain(r, l.background);
+  uint8_t rgba[4];
+  toBytes(l.colour, rgba);
+  glyphs_.clear();
+  layout_.layout(l.text, {l.fontSize, l.align, TextVerticalAlign::Middle, false}, l.centre, l.size, glyphs_);
+  const float cut = Font::kEdgeValue - (l.bold ? kBoldTexels * Font::kValuePerTexel : 0.0f);
+  for (const TextLayout::Quad& q : glyphs_)
+    addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
+  ++element_;
+}
+
 void OverlayRenderer::visit(const SceneObject& o) {
   if (!o.activeSelf()) return;
+  const float outer = alpha_;
+  const double since = now_ - o.shownAt();
+  if (since < kFadeSeconds) alpha_ *= static_cast<float>(std::max(0.0, since) / kFadeSeconds);
   if (const ScreenRect* r = o.getComponent<ScreenRect>()) {
+    const Button* button = pressed_ ? o.getComponent<Button>() : nullptr;
+    shade_ = button && button == pressed_ ? kPressedShade : 1.0f;
     for (const auto& c : o.components()) {
       if (!c->enabled() || c->removed()) continue;
       if (auto* image = dynamic_cast<const ScreenImage*>(c.get()))
@@ -320,8 +361,10 @@ void OverlayRenderer::visit(const SceneObject& o) {
         continue;
       ++element_;
     }
+    shade_ = 1.0f;
   }
   for (const auto& child : o.children()) visit(*child);
+  alpha_ = outer;
 }
 
 void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
@@ -331,8 +374,26 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   batches_.clear();
   quadBatch_.clear();
   element_ = 0;
+  now_ = engine.realTime();
+  pressed_ = engine.pressedButton();
+  alpha_ = 1.0f;
+  // A scene loaded after the first one of a run comes in from black.
+  if (&engine != lastEngine_) {
+    lastEngine_ = &engine;
+    lastScene_ = &engine.scene();
+    sceneShownAt_ = -1e300;
+  } else if (&engine.scene() != lastScene_) {
+    lastScene_ = &engine.scene();
+    sceneShownAt_ = now_;
+  }
   for (const auto& root : engine.scene().roots()) visit(*root);
   for (const auto& root : engine.keptScene().roots()) visit(*root);
+  const double sinceLoad = now_ - sceneShownAt_;
+  if (sinceLoad < kSceneFadeSeconds) {
+    const Vec4 black{0.0f, 0.0f, 0.0f, static_cast<float>(1.0 - std::max(0.0, sinceLoad) / kSceneFadeSeconds)};
+    addPlain(whole_, black);
+  }
+  for (const Label& l : labels_) addLabel(l);
   if (vertices_.empty()) return;
 
   // Quads in the order of their runs, then the insides.

@@ -65,6 +65,9 @@ class Engine {
   long long frameNumber() const { return frame_; }
   double realTime() const { return realTime_; }
 
+  // The overlay button under the primary pointer's press while it is held, or null.
+  const Button* pressedButton() const { return pressed_.tryGet(); }
+
   // Keeps a root object (and its subtree) alive across scene loads.
   void keepAcrossLoads(SceneObject& object);
 

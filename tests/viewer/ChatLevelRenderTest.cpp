@@ -99,7 +99,7 @@ TEST(ChatLevelRender, ABubbleIsHiddenBeforeItsTimeAndShownAfter) {
   std::optional<double> shown = first->whenActive("Canvas/Phone/Chat/chatbox2");
   ASSERT_TRUE(shown);
 
-  auto after = run(*shown - 2.0 + 3 * first->dt());
+  auto after = run(*shown - 2.0 + 0.3);  // past its fade-in
   const ScreenRect& box = rectOf(*after, "Canvas/Phone/Chat/chatbox2/Loading");
   Vec2 probe{box.position.x, box.position.y + box.size.y / 2 - 5};
   screen.shoot(after->engine());
@@ -127,6 +127,49 @@ TEST(ChatLevelRender, TheWinPanelsButtonShowsItsColourAfterAWinAndNotBefore) {
   EXPECT_TRUE(test::looksLike(screen.at(probe), colour));
   EXPECT_TRUE(
       test::looksLike(screen.at(Vec2(button.position) - Vec2(button.size.x * 0.4f, 0)), colour));
+}
+
+// Pointer presses and releases queued for the next frame.
+class Pointer : public InputSource {
+ public:
+  std::vector<Input::PointerEvent> queued;
+  void apply(Engine& engine) override {
+    for (const auto& e : queued) engine.input().pointerEvent(e.button, e.down, e.position);
+    queued.clear();
+  }
+};
+
+// The win panel fades in (its flag flips at its traced time), and its button is darker
+// while the pointer holds it; released off the button it acts not and looks as before.
+TEST(ChatLevelRender, APanelFadesInAndItsButtonIsDarkerWhileHeld) {
+  test::Offscreen screen;
+  auto h = level(1);
+  Pointer pointer;
+  h->engine().setInputSource(&pointer);
+  const ScreenRect& card = rectOf(*h, "Canvas/Win/Card");
+  const Vec2 cardProbe = Vec2(card.position) + Vec2(-card.size.x * 0.4f, 0);
+  const ScreenRect& button = rectOf(*h, "Canvas/Win/Continue");
+  const Vec2 buttonProbe{button.position.x, button.position.y + button.size.y * 0.35f};
+  h->runFor(2.0);
+  h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
+  while (!h->object("Canvas/Win").activeSelf()) h->frames(1);
+  h->runFor(0.09);
+  screen.shoot(h->engine());
+  EXPECT_FALSE(test::near(screen.at(cardProbe), spriteColour(*h, "panelWin"), 20)) << "halfway in";
+  h->runFor(0.2);
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(cardProbe), spriteColour(*h, "panelWin")));
+
+  const Vec4 colour = spriteColour(*h, "panelButton");
+  pointer.queued.push_back({0, true, Vec2(button.position)});
+  h->frames(1);
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(buttonProbe), Vec4(Vec3(colour) * 0.78f, 1.0f)));
+  pointer.queued.push_back({0, false, Vec2(button.position) + Vec2(0, button.size.y)});
+  h->frames(2);
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(buttonProbe), colour));
+  EXPECT_EQ(h->loads().size(), 1u);
 }
 
 }  // namespace
