@@ -32,6 +32,12 @@ void WindowInput::keyPressed(Key key) {
   queue_.push_back({Event::Kind::Key, cursor_, 0, true, key});
 }
 
+const std::vector<WindowInput::Command>& WindowInput::takeCommands() {
+  taken_.swap(commands_);
+  commands_.clear();
+  return taken_;
+}
+
 void WindowInput::apply(Engine& engine) {
   if (underlying_) underlying_->apply(engine);
   Input& input = engine.input();

@@ -22,6 +22,7 @@ namespace ts {
 
 class SceneScript;
 class Button;
+class AudioOut;
 
 struct EngineOptions {
   std::vector<std::string> build;  // scene files by SceneIndex
@@ -51,6 +52,9 @@ class Engine {
   Input& input() { return input_; }
   Random& random() { return random_; }
   void setInputSource(InputSource* source) { inputSource_ = source; }
+  // Where AudioCues play; none (the default) plays nothing and looks at no cue.
+  void setAudioOut(AudioOut* out) { audioOut_ = out; }
+  AudioOut* audioOut() const { return audioOut_; }
 
   // Global time scale; a change acts from the next frame's clock step. Traced.
   float timeScale() const { return timeScale_; }
@@ -95,6 +99,7 @@ class Engine {
   Input input_;
   Random random_;
   InputSource* inputSource_ = nullptr;
+  AudioOut* audioOut_ = nullptr;
   std::unique_ptr<LogSink> traceLog_;
 
   std::unique_ptr<Scene> kept_;
