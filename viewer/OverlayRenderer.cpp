@@ -66,13 +66,17 @@ const char* kTextureFragment = TS_FRAGMENT_INPUTS
 // The opaque insides of images, drawn first: nothing to blend and no corner to round.
 const char* kInteriorFragment = TS_FRAGMENT_INPUTS "void main() { o_color = v_color; }\n";
 
-// Text: the distance atlas cut at the value carried in v_shape.x.
+// Text: the distance atlas cut at the value carried in v_shape.x. Small text is cut a little
+// further out (by a share of the distance a pixel spans), so that its thin strokes, thinned
+// by the atlas's averaged levels, keep their weight.
 const char* kTextFragment = TS_FRAGMENT_INPUTS
     "uniform sampler2D u_atlas;\n"
     "void main() {\n"
     "  float d = texture(u_atlas, v_uv).r;\n"
-    "  float w = max(fwidth(d) * 0.7, 0.0001);\n"
-    "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(v_shape.x - w, v_shape.x + w, d));\n"
+    "  float span = fwidth(d);\n"
+    "  float w = max(span * 0.7, 0.0001);\n"
+    "  float cut = v_shape.x - min(span * 0.3, 0.06);\n"
+    "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(cut - w, cut + w, d));\n"
     "}\n";
 
 void toBytes(const Vec4& c, uint8_t out[4]) {
@@ -91,6 +95,8 @@ constexpr float kModeColour = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
 // Mesa's software renderer shades in blocks of 4 x 4 pixels: below this many framebuffer
 // pixels of corner, a band along a side costs less than corners and a thin edge between them.
 constexpr float kBandPixels = 8.0f;
+// Mipmap levels of the glyph atlas below the full one (text down to an eighth of its size).
+constexpr int kAtlasLevels = 3;
 // Bold strokes: the distance field cut this many atlas texels further out.
 constexpr float kBoldTexels = 1.1f;
 
@@ -117,7 +123,12 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   // The atlas rows run top-down; its v coordinates are set to match.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.atlasWidth(), font_.atlasHeight(), 0, GL_RED,
                GL_UNSIGNED_BYTE, font_.atlas().data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  // Small text reads the atlas several texels a pixel: without mipmaps its samples skip
+  // over thin strokes, which then break up. Averaged distances still cut at the edge; the
+  // glyphs' padding keeps their neighbours out of the first levels.
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kAtlasLevels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
