@@ -34,6 +34,8 @@ class WindowInput : public InputSource {
   const std::vector<Command>& takeCommands();
   // Drops the queued presses and keys (while the game is paused they would act on resume).
   void discardPending() { queue_.clear(); }
+  // Held keys (the arrows steer the joystick) are released here; not traced.
+  void keyReleased(Key key);
 
   // Another source applied first in each input phase (a replay played in the window).
   void setUnderlying(InputSource* source) { underlying_ = source; }
@@ -41,7 +43,7 @@ class WindowInput : public InputSource {
 
  private:
   struct Event {
-    enum class Kind { Move, Button, Key } kind;
+    enum class Kind { Move, Button, Key, KeyUp } kind;
     Vec2 at;
     int button;
     bool down;

@@ -102,6 +102,7 @@ class SceneObject : public Tracked {
 
  private:
   friend class Scene;
+  friend class TweenRunner;
   void activateSubtree();
 
   Scene* scene_;
@@ -111,6 +112,7 @@ class SceneObject : public Tracked {
   bool activeSelf_ = true;
   bool detached_ = false;
   double shownAt_ = -1e300;
+  uint32_t tweens_ = 0;  // tweens of any scene's pool that act on it (told when it goes)
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
