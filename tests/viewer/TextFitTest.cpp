@@ -1,11 +1,12 @@
-// Every text a player can read in the chat levels fits: at the start of each level, in the
-// middle of its exchange (and of its typing) and on its win or lose panel, as the demo
-// replay plays them, each text's letters lie inside its rectangle and clear of every other
-// text. The letters are laid out as the viewer lays them out (TextLayout on the game's font);
+// Every text a player can read in the chat levels fits and reads well: at the start of each
+// level, in the middle of its exchange (and of its typing) and on its win or lose panel, as
+// the demo replay plays them, each text's letters lie inside its rectangle and clear of every
+// other text, and stand out from the opaque image under them by at least 4.5 : 1. The letters are laid out as the viewer lays them out (TextLayout on the game's font);
 // the scene is read from the executable's dump at each moment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,20 @@ Box rectBox(const JsonValue& rect) {
   return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
 }
 
+Vec4 colourOf(const JsonValue& c) {
+  return {c[0].GetFloat(), c[1].GetFloat(), c[2].GetFloat(), c.Size() > 3 ? c[3].GetFloat() : 1.0f};
+}
+
+// The contrast ratio of two colours by their relative luminance (sRGB).
+double contrast(Vec4 a, Vec4 b) {
+  auto luminance = [](Vec4 c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.x) + 0.7152 * channel(c.y) + 0.0722 * channel(c.z);
+  };
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 const JsonValue* componentOf(const JsonValue& object, const char* type) {
   for (const auto& c : object["components"].GetArray())
     if (std::string(c["type"].GetString()) == type) return &c;
@@ -55,6 +70,7 @@ struct Element {
   Box ink;        // texts: the letters
   float opacity;  // images: the sprite's alpha
   float size;     // texts: the type size
+  Vec4 colour;    // the text's or the sprite's
   std::string on;  // texts: the object whose image they sit on (itself or the nearest parent)
 };
 
@@ -130,10 +146,10 @@ TEST_P(TextFit, EveryReadableTextLiesInsideItsRectangleAndClearOfTheOthers) {
   JsonDocument sceneFile;
   const std::string file = SceneManager::readBuildFile(test::sourcePath("assets/build.json"))[index];
   parseJson(sceneFile, readTextFile(file), file);
-  std::map<std::string, float> opacity;
+  std::map<std::string, Vec4> sprites;
   if (sceneFile.HasMember("assets") && sceneFile["assets"].HasMember("sprites"))
     for (const auto& s : sceneFile["assets"]["sprites"].GetObject())
-      opacity[s.name.GetString()] = s.value.HasMember("color") ? s.value["color"][3].GetFloat() : 1.0f;
+      sprites[s.name.GetString()] = s.value.HasMember("color") ? colourOf(s.value["color"]) : Vec4(1.0f);
 
   // Elements in drawing order (the dump lists the tree depth-first, as the overlay draws it).
   TextLayout layout(*font_);
@@ -146,8 +162,9 @@ TEST_P(TextFit, EveryReadableTextLiesInsideItsRectangleAndClearOfTheOthers) {
     if (!rect) continue;
     const Box box = rectBox(*rect);
     if (const JsonValue* image = componentOf(o, "ScreenImage"); image && image->HasMember("sprite")) {
-      auto it = opacity.find((*image)["sprite"].GetString());
-      drawn.push_back({o["path"].GetString(), box, false, {}, it == opacity.end() ? 1.0f : it->second, 0, ""});
+      auto it = sprites.find((*image)["sprite"].GetString());
+      const Vec4 colour = it == sprites.end() ? Vec4(1.0f) : it->second;
+      drawn.push_back({o["path"].GetString(), box, false, {}, colour.w, 0, colour, ""});
       images[o["path"].GetString()] = box;
     }
     const JsonValue* text = componentOf(o, "ScreenText");
@@ -172,7 +189,7 @@ TEST_P(TextFit, EveryReadableTextLiesInsideItsRectangleAndClearOfTheOthers) {
     }
     std::string on = o["path"].GetString();
     while (!on.empty() && !images.count(on)) on = on.substr(0, on.find_last_of('/') == std::string::npos ? 0 : on.find_last_of('/'));
-    drawn.push_back({o["path"].GetString(), box, true, ink, 1.0f, style.size, on});
+    drawn.push_back({o["path"].GetString(), box, true, ink, 1.0f, style.size, colourOf((*text)["color"]), on});
   }
 
   // Readable: on screen, above the last dimming of the whole screen, not covered by an
@@ -189,7 +206,14 @@ TEST_P(TextFit, EveryReadableTextLiesInsideItsRectangleAndClearOfTheOthers) {
     bool covered = false;
     for (size_t k = i + 1; k < drawn.size() && !covered; ++k)
       covered = !drawn[k].text && drawn[k].opacity >= 1.0f && e.ink.inside(drawn[k].rect, 0.0f);
-    if (!covered) readable.push_back(&e);
+    if (covered) continue;
+    readable.push_back(&e);
+    for (size_t k = i; k-- > 0;)  // the opaque image right under it
+      if (!drawn[k].text && drawn[k].opacity >= 1.0f && e.ink.inside(drawn[k].rect, 0.0f)) {
+        EXPECT_GE(contrast(e.colour, drawn[k].colour), 4.5)
+            << m.what << ": " << e.path << " on " << drawn[k].path;
+        break;
+      }
   }
   ASSERT_FALSE(readable.empty());
   for (const Element* e : readable) {
