@@ -388,18 +388,11 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   now_ = engine.realTime();
   pressed_ = engine.pressedButton();
   alpha_ = 1.0f;
-  // A scene loaded after the first one of a run comes in from black.
-  if (&engine != lastEngine_) {
-    lastEngine_ = &engine;
-    lastScene_ = &engine.scene();
-    sceneShownAt_ = -1e300;
-  } else if (&engine.scene() != lastScene_) {
-    lastScene_ = &engine.scene();
-    sceneShownAt_ = now_;
-  }
+  // A scene loaded while the run goes on comes in from black (not the one it starts with).
+  const double sceneShownAt = engine.sceneLoadedAt() > 0.0 ? engine.sceneLoadedAt() : -1e300;
   for (const auto& root : engine.scene().roots()) visit(*root);
   for (const auto& root : engine.keptScene().roots()) visit(*root);
-  const double sinceLoad = now_ - sceneShownAt_;
+  const double sinceLoad = now_ - sceneShownAt;
   if (sinceLoad < kSceneFadeSeconds) {
     const Vec4 black{0.0f, 0.0f, 0.0f, static_cast<float>(1.0 - std::max(0.0, sinceLoad) / kSceneFadeSeconds)};
     addPlain(whole_, black);

@@ -33,7 +33,6 @@ namespace ts {
 
 class Button;
 class Engine;
-class Scene;
 class SceneObject;
 class ScreenImage;
 class ScreenRect;
@@ -128,9 +127,6 @@ class OverlayRenderer {
   double now_ = 0.0;
   float alpha_ = 1.0f, shade_ = 1.0f;
   const Button* pressed_ = nullptr;
-  const Engine* lastEngine_ = nullptr;
-  const Scene* lastScene_ = nullptr;
-  double sceneShownAt_ = -1e300;
   ScreenRect whole_;  // the reference screen
   ScreenRect labelRect_;
   std::vector<Label> labels_;

@@ -83,6 +83,7 @@ void Engine::makeCurrent(std::unique_ptr<Scene> next) {
   }
   scene_ = std::move(next);
   sceneStart_ = time_;
+  sceneLoadedAt_ = realTime_;
   scheduler_.setClock(time_);
   trace_.event("load").integer("scene", scene_->index()).str("name", scene_->name());
   scene_->finishBuild();

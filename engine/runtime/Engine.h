@@ -71,6 +71,8 @@ class Engine {
   double timeline() const { return time_; }
   long long frameNumber() const { return frame_; }
   double realTime() const { return realTime_; }
+  // Real seconds of the run at which the current scene became current (0 for the launch).
+  double sceneLoadedAt() const { return sceneLoadedAt_; }
 
   // The overlay button under the primary pointer's press while it is held, or null.
   const Button* pressedButton() const { return pressed_.tryGet(); }
@@ -124,6 +126,7 @@ class Engine {
   double sceneStart_ = 0.0;
   double physicsDebt_ = 0.0;
   double realTime_ = 0.0;
+  double sceneLoadedAt_ = 0.0;
   long long frame_ = 0;
   Ref<Button> pressed_;  // the button under the primary pointer's press
 };
