@@ -172,5 +172,29 @@ TEST(ChatLevelRender, APanelFadesInAndItsButtonIsDarkerWhileHeld) {
   EXPECT_EQ(h->loads().size(), 1u);
 }
 
+// A level reached by Continue comes in from black over a quarter of a second, counted from
+// its load however seldom frames are drawn (screenshots draw only the frames asked for).
+TEST(ChatLevelRender, ASceneLoadedDuringTheRunFadesInFromBlack) {
+  const Vec2 probe{540, 1500};  // the room's wall, above the phone
+  auto brightness = [](std::array<uint8_t, 4> p) { return p[0] + p[1] + p[2]; };
+  test::Offscreen screen;
+  auto continued = [&](double after) {
+    auto h = level(1);
+    h->runFor(1.0);
+    screen.shoot(h->engine());  // level 1 drawn, then none till the moment asked for
+    h->call("Level#L1.Continue");
+    h->frames(1);
+    h->runFor(after);
+    return h;
+  };
+  auto late = continued(0.3);
+  ASSERT_EQ(late->loads().back(), 2);
+  const int settled = (screen.shoot(late->engine()), brightness(screen.at(probe)));
+  late->runFor(1.0);
+  EXPECT_EQ((screen.shoot(late->engine()), brightness(screen.at(probe))), settled);
+  auto early = continued(0.1);
+  EXPECT_LT((screen.shoot(early->engine()), brightness(screen.at(probe))), settled * 0.75);
+}
+
 }  // namespace
 }  // namespace ts
