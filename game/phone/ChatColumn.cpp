@@ -20,7 +20,10 @@ void placeAt(SceneObject& o, float centreY) {
 
 }  // namespace
 
-void ChatColumn::onSceneStart() { layout(); }
+void ChatColumn::onSceneStart() {
+  shown_.reserve(object().children().size());  // no allocation when a bubble shows
+  layout();
+}
 
 void ChatColumn::onFrame() { layout(); }
 
