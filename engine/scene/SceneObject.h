@@ -113,6 +113,7 @@ class SceneObject : public Tracked {
 
  private:
   friend class Scene;
+  friend class TweenRunner;
   void activateSubtree();
 
   Scene* scene_;
@@ -121,6 +122,7 @@ class SceneObject : public Tracked {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool detached_ = false;
+  uint32_t tweens_ = 0;  // tweens of any scene's pool that act on it (told when it goes)
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
