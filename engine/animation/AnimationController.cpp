@@ -120,6 +120,15 @@ void AnimationController::compile(std::vector<Problem>& problems) {
         parameters_.push_back({name, trigger, false});
     }
   }
+  for (const std::string& name : boolsOn) {
+    Parameter* p = nullptr;
+    for (Parameter& q : parameters_)
+      if (q.name == name && !q.trigger) p = &q;
+    if (p)
+      p->value = true;
+    else
+      problems.push_back({"boolsOn", quoted(name) + " is not declared in \"bools\""});
+  }
 
   for (size_t i = 0; i < states.size(); ++i) {
     AnimationState& s = states[i];
@@ -341,6 +350,7 @@ void AnimationController::onDetach() {
 
 void AnimationController::describe(ClassBinder<AnimationController>& d) {
   d.field("bools", &AnimationController::bools).optional()
+      .field("boolsOn", &AnimationController::boolsOn).optional()
       .field("triggers", &AnimationController::triggers).optional()
       .field("entry", &AnimationController::entry).optional()
       .field("states", &AnimationController::states).optional()

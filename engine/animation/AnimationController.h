@@ -29,7 +29,8 @@ namespace ts {
 
 class AnimationController : public Component {
  public:
-  std::vector<std::string> bools;     // bool parameters, all false at first
+  std::vector<std::string> bools;     // bool parameters, false at first
+  std::vector<std::string> boolsOn;   // those of `bools` that start true instead
   std::vector<std::string> triggers;  // trigger parameters
   // The state entered in the first animation phase (empty: none).
   std::string entry;
