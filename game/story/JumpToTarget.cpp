@@ -12,8 +12,8 @@ void JumpToTarget::JumpToTargetPosition() {
 void JumpToTarget::describe(ClassBinder<JumpToTarget>& d) {
   d.field("target", &JumpToTarget::target).optional()
       .field("jumpPower", &JumpToTarget::jumpPower).optional()
-      .field("numJumps", &JumpToTarget::numJumps).optional()
-      .field("duration", &JumpToTarget::duration).optional()
+      .field("numJumps", &JumpToTarget::numJumps).optional().atLeast(0)
+      .field("duration", &JumpToTarget::duration).optional().atLeast(0)
       .op("JumpToTargetPosition", &JumpToTarget::JumpToTargetPosition);
 }
 TAPSTORY_CLASS(JumpToTarget)

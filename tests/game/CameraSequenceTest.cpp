@@ -26,7 +26,11 @@ TEST_P(WindowAtEachFrameRate, TheStoryVariantCutsTurnsJumpsAndWaitsOnItsPanel) {
   EXPECT_TRUE(sameRotation(h->object("Window/WingA").rotation(), {-89.98f, -90, 0}));
   EXPECT_TRUE(sameRotation(h->object("Window/WingB").rotation(), {-89.98f, 90, 0}));
   h->runFor(26, dt);
-  expectTimeline(visit(h->events(), sceneIndex(kWindow)), windowStory(), dt);
+  std::vector<TraceEvent> events = visit(h->events(), sceneIndex(kWindow));
+  std::vector<Step> returns = cameraReturns(events);
+  EXPECT_FALSE(returns.empty()) << "Leo runs past the garden camera";
+  expectTimeline(events, byTime(windowStory(), returns), dt);
+  EXPECT_EQ(h->object("Cameras/Garden").localPosition(), Vec3(-6.6f, 1.6f, 0.4f)) << "back where it started";
   EXPECT_EQ(h->engine().scene().index(), sceneIndex(kWindow)) << "only nex leaves the story variant";
 }
 

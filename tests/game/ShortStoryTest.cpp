@@ -1,6 +1,8 @@
 // The short story scenes: the car parking, the front door, the end, and the jump to a target.
 #include <gtest/gtest.h>
 
+#include "engine/core/Errors.h"
+#include "engine/data/SceneLoader.h"
 #include "game/story/JumpToTarget.h"
 #include "tests/game/StoryTimeline.h"
 
@@ -81,6 +83,19 @@ TEST(JumpToTarget, WithoutATargetARequestChangesNothing) {
   EXPECT_EQ(h.object("Lonely").position(), Vec3(1, 0, 0));
   EXPECT_TRUE(h.events("tween").empty());
   EXPECT_TRUE(h.logLines("error").empty());
+}
+
+// Scene data the jump cannot use is caught at load, every problem named at once.
+TEST(JumpToTarget, NegativeHopsOrDurationAreLoadErrors) {
+  Engine engine(EngineOptions{});
+  try {
+    SceneLoader::load(engine, "jump.json", R"({"objects": [{"name": "Frog", "components": [
+        {"type": "JumpToTarget", "numJumps": -1, "duration": -2}]}]})", 0);
+    ADD_FAILURE() << "loaded";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.messages(), (std::vector<std::string>{"jump.json: Frog: JumpToTarget.numJumps: must be at least 0, is -1",
+                                                      "jump.json: Frog: JumpToTarget.duration: must be at least 0, is -2"}));
+  }
 }
 
 }  // namespace

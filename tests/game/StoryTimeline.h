@@ -232,6 +232,26 @@ inline std::vector<Step> windowStory() {
           {8.7, "show Canvas/Caught"}};
 }
 
+// The garden camera's returns: one each time a contact with Leo (layer 8) ends, at the time
+// physics reports it.
+inline std::vector<Step> cameraReturns(const std::vector<TraceEvent>& events) {
+  std::vector<Step> out;
+  for (const TraceEvent& e : events)
+    if (e.ev == "contact" && !e.flag("on") && e.str("obj") == "Cameras/Garden")
+      out.push_back({e.st, "tween Cameras/Garden moveLocal"});
+  return out;
+}
+
+// Two tables merged by time; at equal times `a` comes first.
+inline std::vector<Step> byTime(std::vector<Step> a, const std::vector<Step>& b) {
+  for (const Step& s : b) {
+    auto it = a.begin();
+    while (it != a.end() && it->at <= s.at + 1e-9) ++it;
+    a.insert(it, s);
+  }
+  return a;
+}
+
 inline std::vector<Step> windowTransition() { return {{1, "show Canvas/Effect"}, {4, "load 2"}}; }
 
 inline std::vector<Step> car() {

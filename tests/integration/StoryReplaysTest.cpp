@@ -41,7 +41,7 @@ std::vector<Replay> replays() {
          double pressed = 0;
          for (const TraceEvent& e : ev)
            if (e.ev == "input") pressed = e.st;
-         return join(windowStory(), {{pressed, "load 4"}});
+         return join(byTime(windowStory(), cameraReturns(ev)), {{pressed, "load 4"}});
        }},
       {"window-transition", &kTransition, [](const auto&) { return windowTransition(); }},
       {"car", &kCar, [](const auto&) { return car(); }},
