@@ -19,6 +19,10 @@ class SceneManager {
   static std::vector<std::string> readBuildFile(const std::string& path);
   void setBuild(std::vector<std::string> sceneFiles) { files_ = std::move(sceneFiles); }
   const std::vector<std::string>& build() const { return files_; }
+  // The assets folder: scene files may name files inside it only. "" (the default) takes
+  // the folder above each scene file's own, as in assets/scenes/.
+  void setAssetRoot(std::string folder) { assetRoot_ = std::move(folder); }
+  const std::string& assetRoot() const { return assetRoot_; }
 
   int sceneCount() const { return static_cast<int>(files_.size()); }
   // Index of the current scene, -1 before the first load.
@@ -38,6 +42,7 @@ class SceneManager {
  private:
   Engine& engine_;
   std::vector<std::string> files_;
+  std::string assetRoot_;
   int pending_ = -1;
 };
 

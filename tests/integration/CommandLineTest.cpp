@@ -121,8 +121,8 @@ TEST(CommandLineScene, EveryFaultOfASceneFileIsReportedOneLineEach) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(linesOf(r.err),
             (std::vector<std::string>{
-                "tapstory: scenes/a.json: X: Nope: unknown class",
-                "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number"}));
+                "tapstory: scenes/a.json: X: Nope: unknown class (line 2)",
+                "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number (line 2)"}));
 }
 
 TEST(CommandLineWindow, WithoutADisplayTheWindowRunSaysSoInOneLineAndExitsWithTwo) {
