@@ -46,11 +46,12 @@ int SceneManager::takePending() {
   return p;
 }
 
-void SceneManager::validateAll() {
+void SceneManager::validateAll(const std::function<void(const Scene&)>& inspect) {
   std::vector<std::string> errors;
   for (int i = 0; i < sceneCount(); ++i) {
     try {
-      build(i);
+      std::unique_ptr<Scene> scene = build(i);
+      if (inspect) inspect(*scene);
     } catch (const LoadError& e) {
       errors.insert(errors.end(), e.messages().begin(), e.messages().end());
     }

@@ -1,6 +1,7 @@
 #pragma once
 // SceneManager: the build's ordered scene list and loading by SceneIndex.
 // A load requested during a frame happens at its end, never under the code that asked.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,8 @@ class SceneManager {
   int takePending();
 
   // Builds every scene of the list once, running no hook; throws LoadError with every
-  // error of every file.
-  void validateAll();
+  // error of every file. `inspect`, when given, sees each scene that built.
+  void validateAll(const std::function<void(const Scene&)>& inspect = nullptr);
   // Builds the scene at `index` (throws LoadError).
   std::unique_ptr<Scene> build(int index);
 
