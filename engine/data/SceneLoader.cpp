@@ -50,9 +50,9 @@ std::vector<std::string_view> keysOf(const Map& map) {
   return out;
 }
 
-// The path a slip of a few letters in its names most likely meant: each name that matches
-// no object is replaced by the nearest name of that level. "" when some name has no near one.
-std::string nearestPath(const Scene& scene, std::string_view path) {
+}  // namespace
+
+std::string nearestObjectPath(const Scene& scene, std::string_view path) {
   std::string out;
   const std::vector<std::unique_ptr<SceneObject>>* level = &scene.roots();
   bool changed = false;
@@ -79,6 +79,8 @@ std::string nearestPath(const Scene& scene, std::string_view path) {
   }
   return changed ? out : "";
 }
+
+namespace {
 
 // The loader's side of LoadContext: resolves paths against the scene (or, inside a copy of
 // a template, against the copy first) and collects messages.
@@ -268,7 +270,7 @@ class Builder : public LoadContext {
     if (!o) o = scene_.find(path);
     if (!o) {
       err = "unresolved path '" + std::string(path) + "'";
-      if (std::string near = nearestPath(scene_, path); !near.empty()) err += "; did you mean '" + near + "'?";
+      if (std::string near = nearestObjectPath(scene_, path); !near.empty()) err += "; did you mean '" + near + "'?";
     }
     return o;
   }
@@ -636,6 +638,12 @@ std::unique_ptr<Scene> SceneLoader::loadFile(Engine& engine, const std::string& 
     throw LoadError({e.what()});
   }
   return load(engine, path, text, index);
+}
+
+bool SceneLoader::bindOperation(Scene& scene, std::string_view call, const JsonValue* args, BoundOperation& out,
+                                std::string& error) {
+  Builder b(scene, scene.file());
+  return ts::bindOperation(b, call, args, out, error);
 }
 
 SceneObject& SceneLoader::instantiate(Scene& scene, const TemplateData& t, SceneObject* parent) {

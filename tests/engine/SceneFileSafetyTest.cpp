@@ -234,6 +234,13 @@ TEST(MessageText, ControlCharactersAndBrokenUtf8AreEscapedSoOneProblemIsOneLine)
   };
   for (const Case& c : cases) EXPECT_EQ(escapeControl(c.in), c.out) << c.out;
   EXPECT_EQ(toValidUtf8("ok \xc3\xa9"), "ok \xc3\xa9");
+  // A text a script sets at run time may hold anything: the trace line stays valid JSON.
+  Trace trace;
+  MemoryTraceSink sink;
+  trace.addSink(&sink);
+  trace.event("text").str("text", "typed \xff\xfe\n");
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0], "{\"f\":0,\"rt\":0,\"st\":0,\"ev\":\"text\",\"text\":\"typed \xef\xbf\xbd\xef\xbf\xbd\\n\"}");
   EXPECT_EQ(toValidUtf8("a\xff" "b\xed\xa0\x80"), "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
 }
 

@@ -76,7 +76,10 @@ const Case kCases[] = {
     {"ReplayPressOnAHiddenButton", {{"r.json", R"({"steps": [{"at": 0.2, "press": "Canvas/Hidden/Go"}]})"}},
      "--replay r.json", 1, "replay step 0 (at 0.2 s, press \"Canvas/Hidden/Go\"): the button is hidden"},
     {"ReplayPressOnAnUnknownPath", {{"r.json", R"({"steps": [{"at": 0.1, "press": "Canvas/Nope"}]})"}},
-     "--replay r.json", 1, "no object at this path"},
+     "--replay r.json", 1, "r.json: replay step 0 (at 0.1 s, press \"Canvas/Nope\"): no object at this path"},
+    {"ReplayPressOnAMistypedPath", {{"r.json", R"({"steps": [{"at": 0.1, "press": "Canvas/Hiden/Go"}]})"}},
+     "--replay r.json", 1, "no object at this path; did you mean 'Canvas/Hidden/Go'?"},
+
     {"ReplayTapOnAnObjectWithoutCollider", {{"r.json", R"({"steps": [{"at": 0.1, "tap": "Canvas"}]})"}},
      "--replay r.json", 1, "needs a collider"},
     {"BuildNamingAnEndlessDevice", {{"z.json", R"({"scenes": ["/dev/zero"]})"}}, "--build z.json", 2,
@@ -137,6 +140,15 @@ TEST(CommandLineScene, EveryFaultOfASceneFileIsReportedOneLineEach) {
             (std::vector<std::string>{
                 "tapstory: scenes/a.json: X: Nope: unknown class (line 2)",
                 "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number (line 2)"}));
+}
+
+TEST(CommandLineReplay, EveryProblemOfAReplayFileIsReportedOneLineEach) {
+  test::TempDir dir;
+  writeRun(dir, {{"r.json", R"({"steps": [{"at": 0.1, "press": 3}, {"at": 0.2, "tap": "Canvas", "x": "left"}]})"}});
+  test::RunResult r = test::runTapstory("--headless --store :memory: --build build.json --replay r.json", dir.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(linesOf(r.err), (std::vector<std::string>{"tapstory: r.json: steps[0]: press: must be a string",
+                                                       "tapstory: r.json: steps[1]: x: must be a number"}));
 }
 
 TEST(CommandLineWindow, WithoutADisplayTheWindowRunSaysSoInOneLineAndExitsWithTwo) {
