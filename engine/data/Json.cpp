@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +53,9 @@ namespace {
 
 using Input = rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream>;
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator>;
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+// Numbers reach the handler as text and are converted there: RapidJSON's own exact
+// conversion computes with an undefined bit count for a zero with a large exponent ("0e300").
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
 
 [[noreturn]] void throwAt(std::string_view text, size_t offset, const std::string& file,
                           const std::string& what) {
@@ -81,7 +86,39 @@ class CheckingHandler {
   bool Int64(int64_t i) { return doc_.Int64(i); }
   bool Uint64(uint64_t u) { return doc_.Uint64(u); }
   bool Double(double d) { return doc_.Double(d); }
-  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
+  // The text of a number, valid JSON syntax: stored as RapidJSON would (whole numbers as
+  // signed or unsigned integers, the rest as the nearest double).
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    const std::string_view text(s, n);
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+      if (text[0] == '-') {
+        int64_t v = 0;
+        if (std::from_chars(s, s + n, v).ec == std::errc())
+          return v >= INT32_MIN ? doc_.Int(static_cast<int>(v)) : doc_.Int64(v);
+      } else {
+        uint64_t v = 0;
+        if (std::from_chars(s, s + n, v).ec == std::errc())
+          return v <= UINT32_MAX ? doc_.Uint(static_cast<unsigned>(v)) : doc_.Uint64(v);
+      }
+    }
+    char small[64];
+    std::string large;
+    const char* z = small;
+    if (n < sizeof small) {
+      std::memcpy(small, s, n);
+      small[n] = '\0';
+    } else {
+      large.assign(s, n);
+      z = large.c_str();
+    }
+    const double d = std::strtod(z, nullptr);
+    if (!std::isfinite(d)) {
+      numberTooBig_ = true;
+      return false;
+    }
+    return doc_.Double(d);
+  }
+  bool numberTooBig() const { return numberTooBig_; }
   bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
   bool Key(const char* s, rapidjson::SizeType n, bool copy) {
     if (!newKey(std::string_view(s, n))) return false;
@@ -147,6 +184,7 @@ class CheckingHandler {
   const Input& input_;
   int depth_ = 0;
   bool tooDeep_ = false;
+  bool numberTooBig_ = false;
   bool duplicate_ = false;
   std::string duplicateKey_;
   size_t duplicateOffset_ = 0;
@@ -287,7 +325,7 @@ std::string lineColumnAt(std::string_view text, size_t offset) {
 
 void parseJson(JsonDocument& doc, std::string_view text, const std::string& file) {
   Reader reader;
-  bool tooDeep = false, duplicate = false;
+  bool tooDeep = false, duplicate = false, numberTooBig = false;
   std::string duplicateKey;
   size_t duplicateOffset = 0;
   auto parse = [&](JsonDocument& target) {
@@ -297,6 +335,7 @@ void parseJson(JsonDocument& doc, std::string_view text, const std::string& file
     bool ok = !reader.Parse<kParseFlags>(input, handler).IsError();
     tooDeep = handler.tooDeep();
     duplicate = handler.duplicate();
+    numberTooBig = handler.numberTooBig();
     duplicateKey = handler.duplicateKey();
     duplicateOffset = handler.duplicateOffset();
     return ok;
@@ -307,6 +346,8 @@ void parseJson(JsonDocument& doc, std::string_view text, const std::string& file
     throwAt(text, reader.GetErrorOffset(), file, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
   if (duplicate)
     throwAt(text, duplicateOffset, file, "the key \"" + duplicateKey + "\" is given twice in one object");
+  if (numberTooBig)
+    throwAt(text, reader.GetErrorOffset(), file, rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig));
   throwAt(text, reader.GetErrorOffset(), file, rapidjson::GetParseError_En(reader.GetParseErrorCode()));
 }
 

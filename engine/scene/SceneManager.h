@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ts {
@@ -18,6 +19,8 @@ class SceneManager {
   // Reads build.json ({"scenes": ["scenes/boot.json", ...]}, paths relative to it).
   // Throws InputError or LoadError naming the file.
   static std::vector<std::string> readBuildFile(const std::string& path);
+  // The same for the file's text; `path` names it and is where its entries are relative to.
+  static std::vector<std::string> parseBuildFile(std::string_view text, const std::string& path);
   void setBuild(std::vector<std::string> sceneFiles) { files_ = std::move(sceneFiles); }
   const std::vector<std::string>& build() const { return files_; }
   // The assets folder: scene files may name files inside it only. "" (the default) takes

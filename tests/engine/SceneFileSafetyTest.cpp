@@ -114,6 +114,26 @@ TEST(SceneText, TextThatIsNotUtf8AndKeysGivenTwiceAreLoadErrorsWithTheirLine) {
   EXPECT_THAT(errorsOf(dir, R"({"objects": [{"name": "A", "children": [{"name": "B"}]}]})"), ::testing::IsEmpty());
 }
 
+TEST(SceneText, NumbersKeepTheirKindAndExactValue) {
+  JsonDocument doc;
+  parseJson(doc, "[0e300, -0, 7, 4294967296, -2147483649, 0.1, 18446744073709551616, -1e-320, 2147483648]", "n.json");
+  EXPECT_TRUE(doc[0].IsDouble() && doc[0].GetDouble() == 0.0);
+  EXPECT_TRUE(doc[1].IsInt() && doc[1].GetInt() == 0);
+  EXPECT_TRUE(doc[2].IsInt() && doc[2].IsUint() && doc[2].GetInt() == 7);
+  EXPECT_TRUE(doc[3].IsUint64() && !doc[3].IsUint() && doc[3].GetUint64() == 4294967296u);
+  EXPECT_TRUE(doc[4].IsInt64() && !doc[4].IsInt() && doc[4].GetInt64() == -2147483649);
+  EXPECT_EQ(doc[5].GetDouble(), 0.1);
+  EXPECT_TRUE(doc[6].IsDouble() && doc[6].GetDouble() == 18446744073709551616.0);
+  EXPECT_EQ(doc[7].GetDouble(), -1e-320);
+  EXPECT_TRUE(doc[8].IsUint() && !doc[8].IsInt());
+  try {
+    parseJson(doc, "{\"x\":\n 1e400}", "n.json");
+    FAIL() << "parsed";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.messages()[0], "n.json: line 2, column 2: Number too big to be stored in double.");
+  }
+}
+
 TEST(BuildList, AKeyGivenTwiceIsAnErrorNamingTheKeyAndLine) {
   TempDir dir;
   writeFile(dir / "build.json", "{\"scenes\": [\"a.json\"],\n \"scenes\": [\"b.json\"]}");
