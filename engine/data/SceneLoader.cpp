@@ -246,6 +246,7 @@ class Builder : public LoadContext {
         }
         f->label(c);
       }
+      if (info.check) info.check(c, *this);
     }
     currentValue_ = nullptr;
     pending.clear();

@@ -1,9 +1,12 @@
 #include "engine/store/ProgressStore.h"
 
+// The browser build keeps progress in local storage instead (BrowserProgressStore.cpp).
+#if !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +31,7 @@ class MemoryProgressStore final : public ProgressStore {
   void persist(const Writes&) override {}
 };
 
+#if !defined(__EMSCRIPTEN__)
 class Statement {
  public:
   Statement() = default;
@@ -310,9 +314,11 @@ class SqliteProgressStore final : public ProgressStore {
   bool snapshot_ = false;
   int lockFd_ = -1;
 };
+#endif
 
 }  // namespace
 
+#if !defined(__EMSCRIPTEN__)
 std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& path) {
   if (path == ":memory:") return inMemory();
   std::string reason;
@@ -364,6 +370,7 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& path) {
                "; progress is kept in memory for this run");
   return inMemory();
 }
+#endif
 
 std::unique_ptr<ProgressStore> ProgressStore::inMemory() {
   return std::make_unique<MemoryProgressStore>();
