@@ -8,6 +8,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Text.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/trace/Dump.h"
 
 namespace ts {
@@ -154,11 +155,17 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
   engine.scenes().setAssetRoot(assetRoot.empty() ? "." : assetRoot);
   try {
     std::vector<bool> watched(o.watch.size(), false);
+    std::vector<std::string> nearest(o.watch.size());
     engine.scenes().validateAll([&](const Scene& scene) {
-      for (size_t i = 0; i < o.watch.size(); ++i) watched[i] = watched[i] || scene.find(o.watch[i]);
+      for (size_t i = 0; i < o.watch.size(); ++i) {
+        watched[i] = watched[i] || scene.find(o.watch[i]);
+        if (!watched[i] && nearest[i].empty()) nearest[i] = nearestObjectPath(scene, o.watch[i]);
+      }
     });
     for (size_t i = 0; i < o.watch.size(); ++i)
-      if (!watched[i]) throw InputError("--watch " + o.watch[i] + ": no scene of the build has an object at this path");
+      if (!watched[i])
+        throw InputError("--watch " + o.watch[i] + ": no scene of the build has an object at this path" +
+                         (nearest[i].empty() ? "" : "; did you mean '" + nearest[i] + "'?"));
     if (o.trace) {
       s->traceFile_ = std::make_unique<FileTraceSink>(*o.trace);
       engine.trace().addSink(s->traceFile_.get());

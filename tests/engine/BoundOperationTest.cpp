@@ -125,6 +125,16 @@ TEST(BoundOperations, ButtonsEventsAndFieldsCallWithTheirArguments) {
   EXPECT_THAT(dump, HasSubstr(R"("action":{"call":"Probe#OperationProbe.Point","args":["Spot"]})"));
 }
 
+TEST(BoundOperations, AnAnimationEventCallsWithItsArguments) {
+  SceneHarness h({R"({"objects": [
+    {"name": "Probe", "components": [{"type": "OperationProbe"},
+      {"type": "AnimationController", "entry": "Wave", "states": [
+        {"name": "Wave", "length": 1, "events": [
+          {"time": 0.5, "call": {"call": "Probe#OperationProbe.Add", "args": [3, "wave", 1]}}]}]}]}]})"});
+  h.runFor(1.0);
+  EXPECT_EQ(h.component<OperationProbe>("Probe").calls, std::vector<std::string>{"Add 3.000000 wave 1"});
+}
+
 TEST(BoundOperations, AReferenceArgumentThatDiesIsAnErrorOfThatCallOnly) {
   SceneHarness h({sceneWith("", R"([{"call": "Probe#OperationProbe.Point", "args": ["Spot"]}, "Probe#OperationProbe.Ping"])")});
   h.scene().destroy(h.object("Spot"));

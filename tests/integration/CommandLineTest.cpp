@@ -93,6 +93,8 @@ const Case kCases[] = {
     {"WatchWithoutTrace", {}, "--watch Canvas", 2, "--watch writes poses to the trace: give --trace FILE too"},
     {"WatchOfAPathNoSceneHas", {}, "--watch Nope/Thing --trace t.jsonl", 2,
      "--watch Nope/Thing: no scene of the build has an object at this path"},
+    {"WatchOfAMistypedPath", {}, "--watch Canvas/Hiden --trace t.jsonl", 2,
+     "--watch Canvas/Hiden: no scene of the build has an object at this path; did you mean 'Canvas/Hidden'?"},
     {"ControlCharactersInANameStayOnOneLine",
      {{"scenes/a.json", "{\"objects\": [{\"name\": \"A\\ntapstory: forged\\u001b[2J\", \"layer\": 99}]}"}}, "", 2,
      "scenes/a.json: A\\ntapstory: forged\\x1b[2J: layer: a layer is a whole number from 0 to 31"},
