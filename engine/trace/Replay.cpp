@@ -247,7 +247,7 @@ void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
       const Vec2 axes = glm::clamp(step.point, Vec2(-1.0f), Vec2(1.0f));
       if (axes != step.point && !warnedStick_) {
         warnedStick_ = true;
-        Log::warning(describeStep(step) + ": stick values lie within -1..1; clamped (said once)");
+        Log::warning(describeStep(step, replay_.file) + ": stick values lie within -1..1; clamped (said once)");
       }
       trace.event("input").str("kind", "stick").vec2("axes", axes);
       engine.input().setStick(axes);
