@@ -58,6 +58,8 @@ class TimelineSink : public TraceSink {
       if (std::count(obj.begin(), obj.end(), '/') == 1) what = "show " + obj;
     }
     if (what.empty()) return;
+    // Names and texts come from the scene: nothing of theirs reaches the terminal raw.
+    what = escapeControl(what);
     std::printf("%9.3f s  frame %-6s scene %8.3f s  %s\n", std::atof(field("rt").c_str()),
                 field("f").c_str(), std::atof(field("st").c_str()), what.c_str());
   }

@@ -109,7 +109,11 @@ size_t editDistance(std::string_view a, std::string_view b) {
   const auto same = [&](size_t i, size_t j) {
     return std::tolower(static_cast<unsigned char>(a[i])) == std::tolower(static_cast<unsigned char>(b[j]));
   };
-  std::vector<size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  // Kept between calls: a suggestion may compare a name with thousands of siblings.
+  thread_local std::vector<size_t> before, last, row;
+  before.assign(b.size() + 1, 0);
+  last.assign(b.size() + 1, 0);
+  row.assign(b.size() + 1, 0);
   for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = i;

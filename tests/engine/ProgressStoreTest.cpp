@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,12 +262,15 @@ TEST_F(ProgressStoreFile, ASecondRunOnAStoreInUseSaysSoOnceAndKeepsItsProgressIn
 
 // A child writes "LNo" and "ScNo" every frame, each run resuming from what the last one
 // saved, and is killed at random moments. After each kill the file is whole, both keys come
-// from one committed frame, and the next run starts from it.
+// from one committed frame, and the next run starts from it. 200 kills here;
+// TAPSTORY_KILLS=1000 for a longer run by hand.
 TEST_F(ProgressStoreFile, TwoHundredKillsLoseNoCommittedFrameAndTearNothing) {
   std::mt19937 random(20261224);
   int32_t last = 0;
   int kills = 0;
-  for (int round = 0; round < 200; ++round) {
+  const char* wanted = std::getenv("TAPSTORY_KILLS");
+  const int rounds = wanted && std::atoi(wanted) > 200 ? std::atoi(wanted) : 200;
+  for (int round = 0; round < rounds; ++round) {
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -289,8 +293,15 @@ TEST_F(ProgressStoreFile, TwoHundredKillsLoseNoCommittedFrameAndTearNothing) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << WEXITSTATUS(status);
     ++kills;
 
+    // Killed before it made the file: nothing was saved, nothing can be torn.
+    if (!std::filesystem::exists(path_)) {
+      ASSERT_EQ(last, 0);
+      continue;
+    }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int opened = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (opened != SQLITE_OK) sqlite3_close(db);
+    ASSERT_EQ(opened, SQLITE_OK) << "after kill " << kills;
     sqlite3_stmt* check = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
@@ -305,7 +316,7 @@ TEST_F(ProgressStoreFile, TwoHundredKillsLoseNoCommittedFrameAndTearNothing) {
     ASSERT_GE(lno, last) << "a committed frame was lost after kill " << kills;
     last = lno;
   }
-  EXPECT_EQ(kills, 200);
+  EXPECT_EQ(kills, rounds);
   EXPECT_GT(last, 0);
   EXPECT_TRUE(log_.lines.empty()) << log_.lines[0].message;
 }
