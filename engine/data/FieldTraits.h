@@ -174,9 +174,15 @@ struct FieldTraits<TemplateRef> : ScalarTraitsBase {
   static void write(const TemplateRef& v, JsonWriter& w);
 };
 
+// Resolves "Path#Class.Operation" and reads its arguments (`args`: a JSON list, or nullptr
+// when none are written); false with `error` when the operation or its arguments do not fit.
+bool bindOperation(LoadContext& ctx, std::string_view call, const JsonValue* args, BoundOperation& out,
+                   std::string& error);
+
 template <>
 struct FieldTraits<BoundOperation> : ScalarTraitsBase {
   static std::string kind() { return "operation"; }
+  // "Path#Class.Operation", or {"call": "Path#Class.Operation", "args": [...]}
   static bool read(BoundOperation& out, const JsonValue& v, LoadContext& ctx, std::string& error);
   static void write(const BoundOperation& v, JsonWriter& w);
   static void label(BoundOperation& b, const char* name) { b.target.setLabel(name); }

@@ -1,5 +1,6 @@
 #include "engine/data/Record.h"
 
+#include "engine/core/Text.h"
 #include "engine/data/Reflect.h"
 
 namespace ts {
@@ -49,7 +50,11 @@ bool readPart(std::unique_ptr<Component>& out, const JsonValue& v, LoadContext& 
     return (error = std::string("every ") + kind + " needs a \"type\" string", false);
   std::string_view type(typeIt->value.GetString(), typeIt->value.GetStringLength());
   const ClassInfo* info = ClassRegistry::instance().find(type);
-  if (!info) return (error = std::string(type) + ": unknown class", false);
+  if (!info) {
+    std::vector<std::string_view> names;
+    for (const ClassInfo* c : ClassRegistry::instance().all()) names.push_back(c->name);
+    return (error = std::string(type) + ": unknown class" + didYouMean(type, names), false);
+  }
   std::unique_ptr<Component> part = info->create();
   if (!accepts(part.get()))
     return (error = std::string(type) + ": not a " + kind + " (the class must derive from it)", false);
@@ -64,7 +69,11 @@ bool readPart(std::unique_ptr<Component>& out, const JsonValue& v, LoadContext& 
       else inner.fieldError("enabled", wrongType("a flag", m->value));
       continue;
     }
-    if (!info->field(key)) inner.fieldError(std::string(key), "unknown field");
+    if (!info->field(key)) {
+      std::vector<std::string_view> names = {"type", "enabled"};
+      for (const auto& f : info->fields) names.push_back(f->name);
+      inner.fieldError(std::string(key), "unknown field" + didYouMean(key, names));
+    }
   }
   for (const auto& f : info->fields) {
     auto it = v.FindMember(rapidjson::StringRef(f->name.data(), f->name.size()));

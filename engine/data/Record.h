@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Text.h"
 #include "engine/data/FieldTraits.h"
 
 namespace ts {
@@ -129,7 +130,11 @@ struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {
     }
     for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
       std::string_view key(m->name.GetString(), m->name.GetStringLength());
-      if (!d.find(key)) return (error = "unknown key \"" + std::string(key) + "\" of " + d.kind, false);
+      if (!d.find(key)) {
+        std::vector<std::string_view> names;
+        for (const auto& k : d.keys) names.push_back(k->name);
+        return (error = "unknown key \"" + std::string(key) + "\" of " + d.kind + didYouMean(key, names), false);
+      }
     }
     for (const auto& k : d.keys) {
       auto it = v.FindMember(rapidjson::StringRef(k->name.data(), k->name.size()));

@@ -15,6 +15,7 @@ namespace ts {
 class Engine;
 class Scene;
 class SceneObject;
+struct BoundOperation;
 
 struct TemplateData {
   std::string name;
@@ -31,6 +32,14 @@ class SceneLoader {
   static std::unique_ptr<Scene> loadFile(Engine& engine, const std::string& path, int index);
   // A copy of a template, under `parent` or at the scene root; no hooks run here.
   static SceneObject& instantiate(Scene& scene, const TemplateData& t, SceneObject* parent);
+  // Binds "Path#Class.Operation" with its arguments (a JSON list, or nullptr) against a
+  // running scene, as the loader binds a button's; false with `error` when it does not fit.
+  static bool bindOperation(Scene& scene, std::string_view call, const JsonValue* args, BoundOperation& out,
+                            std::string& error);
 };
+
+// The path that `path` most likely meant when it names no object of `scene`: each name that
+// matches no object is replaced by the nearest name at its level. "" when there is none.
+std::string nearestObjectPath(const Scene& scene, std::string_view path);
 
 }  // namespace ts
