@@ -12,8 +12,8 @@ void Loading::StartGame() {
   // started at a stray index would retry and continue from it: start over at 1 and store 1,
   // so every level controller works from there.
   if (s < 1 || s >= scenes.sceneCount()) {
-    Log::warning("Loading: stored scene " + std::to_string(s) +
-                 " is not in the build; loading scene 1");
+    Log::warning("Loading: stored scene " + std::to_string(s) + " is not one to resume at (1.." +
+                 std::to_string(scenes.sceneCount() - 1) + "); loading scene 1");
     s = 1;
     engine().store().setInt("ScNo", s);
   }
