@@ -52,6 +52,8 @@ class Ref {
 
   // The target exists (the Ref was set and the target has not been destroyed).
   bool alive() const { return ptr_ != nullptr && !life_.expired(); }
+  // Set, but its target has been destroyed since.
+  bool gone() const { return ptr_ != nullptr && life_.expired(); }
   explicit operator bool() const { return alive(); }
 
   T& get() const {

@@ -13,6 +13,8 @@ Scene::Scene(Engine& engine, std::string name, std::string file, int index)
     : engine_(&engine), name_(std::move(name)), file_(std::move(file)), index_(index) {}
 
 Scene::~Scene() {
+  // Prototypes first: their components still belong to this scene while they go.
+  for (auto& [name, t] : templates) t->prototype.reset();
   // Children before parents is not needed: every object expires its own Refs.
   scripts_.clear();
   pendingStart_.clear();
