@@ -4,16 +4,24 @@
 
 #include "engine/animation/AnimationController.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneScript.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace ts {
 
 Scene::Scene(Engine& engine, std::string name, std::string file, int index)
-    : engine_(&engine), name_(std::move(name)), file_(std::move(file)), index_(index) {}
+    : engine_(&engine),
+      name_(std::move(name)),
+      file_(std::move(file)),
+      index_(index),
+      tweens_(std::make_unique<TweenRunner>(engine)) {}
 
 Scene::~Scene() {
-  // Prototypes first: their components still belong to this scene while they go.
+  // The tweens go first, quietly, so that the objects leaving below need not tell them.
+  tweens_->endAll();
+  // Prototypes next: their components still belong to this scene while they go.
   for (auto& [name, t] : templates) t->prototype.reset();
   // Children before parents is not needed: every object expires its own Refs.
   scripts_.clear();
@@ -21,6 +29,11 @@ Scene::~Scene() {
   roots_.clear();
   graveyard_.clear();
   objectGraveyard_.clear();
+}
+
+PhysicsWorld& Scene::physics() {
+  if (!physics_) physics_ = std::make_unique<PhysicsWorld>(*this);
+  return *physics_;
 }
 
 SceneObject& Scene::addRoot(std::string name) {
@@ -193,6 +206,9 @@ void Scene::closeRootGaps() const {
 }
 
 void Scene::endOfFrame() {
+  // Contacts of colliders disabled, deactivated or destroyed this frame end before the
+  // destroyed objects go.
+  if (physics_) physics_->endLeftContacts();
   // Every step here costs the same however many objects the scene holds: a destroyed object
   // leaves a gap in its parent's children (or the roots) and in the lists of hooks, which
   // close in one pass later, when they are looked at or once they are most of a list.

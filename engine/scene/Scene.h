@@ -17,6 +17,9 @@ namespace ts {
 class Engine;
 class SceneScript;
 class AnimationController;
+class PhysicsWorld;
+class Joystick;
+class TweenRunner;
 
 class Scene {
  public:
@@ -86,6 +89,13 @@ class Scene {
   // Controllers advanced in the animation phase, in attach order (null once detached).
   SlotList<AnimationController, &Component::listSlot_> animators;
   size_t scriptCount() const { return scripts_.size(); }
+  // The scene's physics world (bodies, colliders, contacts, ray casts); made on first use.
+  PhysicsWorld& physics();
+  bool hasPhysics() const { return physics_ != nullptr; }
+  // On-screen joysticks, in attach order (null once detached).
+  std::vector<Joystick*> joysticks;
+  // The tweens started by this scene's scripts; they end with the scene.
+  TweenRunner& tweens() const { return *tweens_; }
 
  private:
   template <class F>
@@ -107,6 +117,7 @@ class Scene {
   int index_;
   bool built_ = false;
   uint64_t nextOrder_ = 0;
+  std::unique_ptr<TweenRunner> tweens_;
   // A root destroyed or moved away leaves a gap, closed at the next look at the roots.
   mutable std::vector<std::unique_ptr<SceneObject>> roots_;
   mutable size_t rootHoles_ = 0;
@@ -117,6 +128,7 @@ class Scene {
   std::vector<SceneObject*> pendingDestroy_;
   std::vector<std::unique_ptr<Component>> graveyard_;
   std::vector<std::unique_ptr<SceneObject>> objectGraveyard_;
+  std::unique_ptr<PhysicsWorld> physics_;
 };
 
 }  // namespace ts

@@ -103,6 +103,7 @@ class SceneObject : public Tracked {
 
  private:
   friend class Scene;
+  friend class TweenRunner;
   void activateSubtree();
   // A destroyed child leaves a gap, so that destroying costs the same however many siblings
   // there are; the gaps close, in one pass, at the next look at the children.
@@ -115,6 +116,7 @@ class SceneObject : public Tracked {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool detached_ = false;
+  uint32_t tweens_ = 0;  // tweens of any scene's pool that act on it (told when it goes)
   bool destroyPending_ = false;
   SceneObject* parent_ = nullptr;
   size_t slot_ = 0;  // index in the parent's children, or in the scene's roots
