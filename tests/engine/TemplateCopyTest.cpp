@@ -51,7 +51,7 @@ const char* const kScene = R"({"objects": [{"name": "World"}, {"name": "Holder",
       {"type": "CopyProbe", "inner": "Coin/Face", "outer": "World", "innerRect": "Coin/Face#ScreenRect",
        "points": ["Coin", "World", "Coin/Face"], "done": "Coin#CopyProbe.Ping",
        "tapped": ["Coin#CopyProbe.Ping", "Holder#CopyProbe.Ping"], "value": 5},
-      {"type": "AnimationController", "entry": "Spin", "states": [
+      {"type": "AnimationController", "bools": [{"name": "lit", "value": true}], "entry": "Spin", "states": [
         {"name": "Spin", "length": 0.5, "clip": [{"target": "Face", "rotation": [[0, 0, 0, 0], [0.5, 0, 90, 0]]}],
          "events": [{"time": 0, "call": "Coin#CopyProbe.Ping"}]}]}]}]})";
 
@@ -99,6 +99,7 @@ TEST(TemplateCopy, ReferencesInsideThePrototypePointIntoTheCopyAndOthersStay) {
   EXPECT_EQ(pa.pings, 2);  // its animation event at the entry, and this call
   SceneObject& c = scene.instantiate(coin, Vec3(0.0f), Quat(1, 0, 0, 0));
   EXPECT_EQ(c.getComponent<CopyProbe>()->value, 5);
+  EXPECT_TRUE(c.getComponent<AnimationController>()->getBool("lit"));  // before its first frame
   EXPECT_EQ(c.getComponent<CopyProbe>()->pings, 0);
   h.runFor(0.6);
   // Each copy's clip turns its own face.
