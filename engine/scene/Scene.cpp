@@ -266,13 +266,25 @@ std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject& o) {
 }
 
 void Scene::reparent(SceneObject& o, SceneObject* parent) {
-  auto& from = o.parent_ ? o.parent_->children_ : roots_;
-  auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == &o; });
-  if (it == from.end()) return;
-  std::unique_ptr<SceneObject> owned = std::move(*it);
-  from.erase(it);
+  // Taking it out leaves a gap in its old list, as destroying does; gaps close later.
+  std::unique_ptr<SceneObject> owned;
+  if (o.parent_) {
+    owned = o.parent_->takeChild(o);
+  } else if (o.slot_ < roots_.size() && roots_[o.slot_].get() == &o) {
+    owned = std::move(roots_[o.slot_]);
+    ++rootHoles_;
+  }
+  if (!owned) return;
   o.parent_ = parent;
-  (parent ? parent->children_ : roots_).push_back(std::move(owned));
+  if (parent) {
+    if (parent->childHoles_ > 16 && parent->childHoles_ * 2 >= parent->children_.size()) parent->closeChildGaps();
+    o.slot_ = parent->children_.size();
+    parent->children_.push_back(std::move(owned));
+  } else {
+    closeRootGapsWhenSparse();
+    o.slot_ = roots_.size();
+    roots_.push_back(std::move(owned));
+  }
 }
 
 void Scene::adoptRoot(std::unique_ptr<SceneObject> o) {
