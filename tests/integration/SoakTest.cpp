@@ -59,6 +59,9 @@ constexpr double kDt = 1.0 / 60.0;
 std::unique_ptr<Engine> newEngine(const Replay& replay) {
   EngineOptions options;
   options.build = SceneManager::readBuildFile(test::sourcePath("assets/build.json"));
+  // The boot scene and the seven chat levels: a round of the demo then ends where it began,
+  // with the last level's Continue loading level 1.
+  options.build.resize(8);
   options.store = ProgressStore::inMemory();
   options.seed = replay.seed.value_or(1);
   for (const auto& [key, value] : replay.store) options.store->setInt(key, value);
