@@ -33,6 +33,7 @@ class SceneObject;
 class ScreenImage;
 class ScreenRect;
 class ScreenText;
+class Joystick;
 
 class OverlayRenderer {
  public:
@@ -78,6 +79,7 @@ class OverlayRenderer {
   void addInside(const Inside& n);
   void addImage(const ScreenRect& r, const ScreenImage& image);
   void addText(const ScreenRect& r, const ScreenText& text);
+  void addJoystick(const Joystick& stick);
   void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                const ScreenRect& r, float radius, float mode, const uint8_t rgba[4],
                GLuint texture);
@@ -104,6 +106,7 @@ class OverlayRenderer {
   std::vector<Batch> batches_;
   std::vector<TextLayout::Quad> glyphs_;
   std::vector<uint32_t> indexScratch_;
+  std::unique_ptr<ScreenRect> shape_;  // the rectangle of a drawn shape that has none
 };
 
 }  // namespace ts
