@@ -133,6 +133,7 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
 
   s->engine_ = std::make_unique<Engine>(std::move(options));
   Engine& engine = *s->engine_;
+  if (o.debugLines) engine.debugLines().setEnabled(true);
   try {
     engine.scenes().validateAll();
     if (o.trace) {
