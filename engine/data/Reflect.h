@@ -11,6 +11,7 @@
 // That one description is what the loader reads scene data with, what validation checks,
 // what the dump and trace print, and how scene buttons and replays call operations by name.
 // A field is required unless marked optional; a list field may demand a minimum length.
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "engine/data/FieldTraits.h"
 #include "engine/scene/Component.h"
+#include "engine/trace/Trace.h"
 
 namespace ts {
 
@@ -51,6 +53,9 @@ struct ClassInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::vector<OperationInfo> operations;
+  // Checks what no single field can (names that refer to one another), once every field is
+  // read; reports through the context like a field. Unset for most classes.
+  std::function<void(Component&, LoadContext&)> check;
 
   const FieldInfo* field(std::string_view n) const;
   const OperationInfo* operation(std::string_view n) const;
@@ -97,6 +102,11 @@ class ClassBinder {
   }
   ClassBinder& op(const char* name, void (C::*fn)()) {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+    return *this;
+  }
+  // After its fields are read, the loader calls `fn` to check them together.
+  ClassBinder& check(void (C::*fn)(LoadContext&)) {
+    info_.check = [fn](Component& c, LoadContext& ctx) { (static_cast<C&>(c).*fn)(ctx); };
     return *this;
   }
   // A sequence the scene starts by name: calling the operation starts it on the script.

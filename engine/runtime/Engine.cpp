@@ -6,6 +6,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneScript.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace ts {
 
@@ -98,6 +99,11 @@ void Engine::performLoad(int index) {
 void Engine::setTimeScale(float scale) {
   timeScale_ = scale;
   trace_.event("timescale").num("value", scale);
+}
+
+void Engine::forgetTweensOf(SceneObject& object) {
+  if (kept_) kept_->tweens().forgetObject(object);
+  if (scene_) scene_->tweens().forgetObject(object);
 }
 
 void Engine::keepAcrossLoads(SceneObject& object) {
@@ -230,7 +236,9 @@ void Engine::frame(double realDt) {
   // 6. Timed steps due by the clock, in the order of their nominal times.
   scheduler_.runDue(time_);
 
-  // 7. Running tweens advance to the clock (none yet in this runtime).
+  // 7. Running tweens advance to the clock (those that completed wrote their end in 6).
+  kept_->tweens().advance(time_);
+  scene_->tweens().advance(time_);
 
   // 8. Animation controllers: requested states are entered.
   for (Scene* s : {kept_.get(), scene_.get()})

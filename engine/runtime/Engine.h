@@ -68,6 +68,9 @@ class Engine {
   long long frameNumber() const { return frame_; }
   double realTime() const { return realTime_; }
 
+  // An object with tweens is being destroyed: every scene's tweens on it end quietly.
+  void forgetTweensOf(SceneObject& object);
+
   // Keeps a root object (and its subtree) alive across scene loads.
   void keepAcrossLoads(SceneObject& object);
 

@@ -6,13 +6,20 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneScript.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace ts {
 
 Scene::Scene(Engine& engine, std::string name, std::string file, int index)
-    : engine_(&engine), name_(std::move(name)), file_(std::move(file)), index_(index) {}
+    : engine_(&engine),
+      name_(std::move(name)),
+      file_(std::move(file)),
+      index_(index),
+      tweens_(std::make_unique<TweenRunner>(engine)) {}
 
 Scene::~Scene() {
+  // The tweens go first, quietly, so that the objects leaving below need not tell them.
+  tweens_->endAll();
   // Children before parents is not needed: every object expires its own Refs.
   scripts_.clear();
   pendingStart_.clear();

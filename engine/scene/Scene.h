@@ -18,6 +18,7 @@ class SceneScript;
 class AnimationController;
 class PhysicsWorld;
 class Joystick;
+class TweenRunner;
 
 class Scene {
  public:
@@ -88,6 +89,8 @@ class Scene {
   bool hasPhysics() const { return physics_ != nullptr; }
   // On-screen joysticks, in attach order (null once detached).
   std::vector<Joystick*> joysticks;
+  // The tweens started by this scene's scripts; they end with the scene.
+  TweenRunner& tweens() const { return *tweens_; }
 
  private:
   template <class F>
@@ -103,6 +106,7 @@ class Scene {
   int index_;
   bool built_ = false;
   uint64_t nextOrder_ = 0;
+  std::unique_ptr<TweenRunner> tweens_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   bool listsHaveGaps_ = false;  // scripts_ / pendingStart_ hold nulls of scripts that left
   std::vector<SceneScript*> scripts_;       // creation order; removed ones skipped

@@ -25,6 +25,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/TimedSequence.h"
+#include "engine/tween/Tween.h"
 
 namespace ts {
 
@@ -46,6 +47,8 @@ class SceneScript : public Component {
   SequenceHandle start(TimedSequence sequence);
   // Stops a sequence; an ended or empty handle does nothing.
   void stop(SequenceHandle handle);
+  // Starts tweens in this script's scene (engine/tween/Tween.h): tweens().move(...).
+  Tweens tweens();
 
  private:
   friend class Scene;
