@@ -1,0 +1,32 @@
+#pragma once
+#include "engine/scene/SceneScript.h"
+#include "game/chase/VisionCone.h"
+
+namespace ts {
+
+// The chase level's own ending, as the scene wires it: on the exit zone's object, the
+// player ("Player" tag) reaching the zone wins; the guard's cone noticing the player, or an
+// animation event of the player's fall (Lose), loses. Either freezes the player and shows
+// its panel after `panelDelay` seconds; the first ending stands. The panels' buttons call
+// Continue (the next scene of the build, or scene 1 after the last) and Retry.
+class ChaseLevel : public SceneScript {
+ public:
+  Ref<SceneObject> winOb;
+  Ref<SceneObject> looseOb;
+  Ref<VisionCone> cone;
+  float panelDelay = 1.0f;  // seconds
+
+  void onFrame() override;
+  void onContactBegin(SceneObject& other) override;
+  void Win();
+  void Lose();
+  void Continue();
+  void Retry();
+  static void describe(ClassBinder<ChaseLevel>& d);
+
+ private:
+  TimedSequence ShowPanel(Ref<SceneObject> panel);
+  bool ended = false;
+};
+
+}  // namespace ts
