@@ -25,8 +25,14 @@ void VisionCone::onFrame() {
   detect();
 }
 
+// Both passes cast the same fan of rays in the same frame, so one cast per ray serves them:
+// against the union of the masks while the cone still watches (its first hit is what the
+// detection asks for, and, when on an obstacle layer, also where the mesh's ray ends), and
+// against the obstacle layers alone where the mesh needs it. What either pass sees is what
+// a pass of its own would see; the detection's lines and log come in its own pass.
 void VisionCone::buildMesh() {
   const int n = rayCount;
+  seenOnRay_ = -1;
   if (n < 0) return;  // refused at load; nothing to build
   vertices_.assign(static_cast<size_t>(n) + 2, Vec3(0.0f));
   indices_.clear();
@@ -36,14 +42,25 @@ void VisionCone::buildMesh() {
   const Quat toLocal = glm::inverse(self.rotation());
   const Vec3 scale = self.lossyScale();
   PhysicsWorld& physics = scene().physics();
+  const uint32_t both = (obstacleMask | detectionMask).bits;
   const float step = viewAngle / static_cast<float>(n);
   float angle = -viewAngle / 2.0f;
   for (int k = 1; k <= n + 1; ++k) {
     const Vec3 direction = turnedAboutUp(forward, angle);
     RaycastHit hit;
-    const Vec3 end = physics.raycast(origin, direction, viewDistance, obstacleMask.bits, hit)
-                         ? hit.point
-                         : origin + direction * viewDistance;
+    bool blocked;
+    if (!hasDetected && seenOnRay_ < 0) {
+      blocked = physics.raycast(origin, direction, viewDistance, both, hit);
+      if (blocked && detectionMask.contains(hit.object->layer())) {
+        seenOnRay_ = k - 1;
+        seen_ = Ref<SceneObject>(hit.object);
+      }
+      if (blocked && !obstacleMask.contains(hit.object->layer()))
+        blocked = physics.raycast(origin, direction, viewDistance, obstacleMask.bits, hit);
+    } else {
+      blocked = physics.raycast(origin, direction, viewDistance, obstacleMask.bits, hit);
+    }
+    const Vec3 end = blocked ? hit.point : origin + direction * viewDistance;
     vertices_[static_cast<size_t>(k)] = (toLocal * (end - origin)) / scale;
     if (k >= 2) {
       indices_.push_back(0);
@@ -63,24 +80,19 @@ void VisionCone::detect() {
   const SceneObject& self = object();
   const Vec3 origin = self.position();
   const Vec3 forward = self.forward();
-  const uint32_t mask = (obstacleMask | detectionMask).bits;
-  PhysicsWorld& physics = scene().physics();
   DebugLines& lines = engine().debugLines();
   const float step = viewAngle / static_cast<float>(rayCount);
   float angle = -viewAngle / 2.0f;
-  for (int i = 0; i <= rayCount; ++i) {
-    const Vec3 direction = turnedAboutUp(forward, angle);
-    lines.ray(origin, direction * viewDistance, Vec4(1.0f, 0.0f, 0.0f, 1.0f));
-    RaycastHit hit;
-    if (physics.raycast(origin, direction, viewDistance, mask, hit) &&
-        detectionMask.contains(hit.object->layer())) {
-      Log::info("Caught");
-      hasDetected = true;
-      Log::info("Detected object: " + hit.object->name());
-      break;
-    }
+  // The rays up to the first that met a detected body, as the mesh pass cast them.
+  const int last = seenOnRay_ >= 0 ? seenOnRay_ : rayCount;
+  for (int i = 0; i <= last; ++i) {
+    lines.ray(origin, turnedAboutUp(forward, angle) * viewDistance, Vec4(1.0f, 0.0f, 0.0f, 1.0f));
     angle += step;
   }
+  if (seenOnRay_ < 0) return;
+  Log::info("Caught");
+  hasDetected = true;
+  Log::info("Detected object: " + seen_->name());
 }
 
 void VisionCone::describe(ClassBinder<VisionCone>& d) {

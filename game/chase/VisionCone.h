@@ -35,6 +35,9 @@ class VisionCone : public SceneScript {
   // Kept between frames so that a rebuild allocates nothing.
   std::vector<Vec3> vertices_;
   std::vector<uint32_t> indices_;
+  // This frame's first ray (0-based) whose first hit is a detected body, or -1; and that body.
+  int seenOnRay_ = -1;
+  Ref<SceneObject> seen_;
 };
 
 }  // namespace ts
