@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -165,13 +166,20 @@ void BM_ChaseReplay(benchmark::State& state) {
   const double dt = replay.dt.value_or(1.0 / 60);
   const double until = replay.until.value_or(replay.steps.empty() ? 10.0 : replay.steps.back().at + 5.0);
   const auto frames = static_cast<long long>(std::ceil(until / dt - 1e-9));
-  double wall = 0.0;
+  double wall = 0.0, cpu = 0.0;
+  auto threadSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
   for (auto _ : state) {
     std::unique_ptr<ts::Engine> engine = chaseEngine(&replay);
     ts::ReplayPlayer player(replay);
     engine->setInputSource(&player);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadSeconds();
     for (long long f = 0; f < frames && !player.failed(); ++f) engine->frame(dt);
+    cpu += threadSeconds() - c0;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(s);
     wall += s;
@@ -180,7 +188,10 @@ void BM_ChaseReplay(benchmark::State& state) {
       return;
     }
   }
+  // Against the thread's CPU time too: on a shared machine the wall clock also counts the
+  // time other processes took.
   state.counters["times_real_time"] = until * static_cast<double>(state.iterations()) / wall;
+  state.counters["times_real_time_cpu"] = until * static_cast<double>(state.iterations()) / cpu;
 }
 BENCHMARK(BM_ChaseReplay)->UseManualTime()->Unit(benchmark::kMillisecond);
 
