@@ -80,7 +80,8 @@ out vec4 v_color;
 void main() {
   v_color = a_color;
   vec4 p = u_mvp * vec4(a_pos, 1.0);
-  gl_Position = vec4(p.xy, 0.5 * (p.z + p.w), p.w);
+  // At the near edge of the scene's depths: over every mesh, under the overlay.
+  gl_Position = vec4(p.xy, 0.0, p.w);
 }
 )";
 

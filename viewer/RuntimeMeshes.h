@@ -35,7 +35,8 @@ class RuntimeMeshes {
   std::vector<float> scratch_;
 };
 
-// Debug lines of the frame (DebugLines), drawn over the scene without depth test.
+// Debug lines of the frame (DebugLines), drawn over the scene's meshes and under the
+// overlay's opaque insides (which are drawn first), depth tested, writing no depth.
 class DebugLineRenderer {
  public:
   DebugLineRenderer();

@@ -132,13 +132,15 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
     translucent_.clear();
   }
   runtime_.prune();
-  glDisable(GL_DEPTH_TEST);
   lineVertices_.clear();
   for (const DebugLines::Line& l : const_cast<Engine&>(engine).debugLines().lines()) {
     lineVertices_.push_back({l.from.x, l.from.y, l.from.z, l.color.x, l.color.y, l.color.z, l.color.w});
     lineVertices_.push_back({l.to.x, l.to.y, l.to.z, l.color.x, l.color.y, l.color.z, l.color.w});
   }
+  glDepthMask(GL_FALSE);
   lines_.draw(lineVertices_, glm::value_ptr(viewProjection_));
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 }
 
