@@ -15,15 +15,18 @@ namespace ts {
 namespace {
 
 // `playerFields`: more fields of Playermove; `objects`: more root objects (a JSON list body).
-std::string chase(const std::string& playerFields = "", const std::string& objects = "") {
+// `graph`: fields of the player's AnimationController (a JSON object body).
+std::string chase(const std::string& playerFields = "", const std::string& objects = "",
+                  const std::string& graph = "") {
   std::string s = R"({"objects": [
     {"name": "Canvas", "children": [{"name": "Stick", "components": [
       {"type": "ScreenRect", "position": [200, 300], "size": [200, 200]}, {"type": "Joystick"}]}]},
     {"name": "Boyrun"}, {"name": "Girlrun"}, {"name": "Boy"}, {"name": "Girl"},
     {"name": "Player", "tag": "Player", "components": [
       {"type": "BoxCollider", "size": [1, 2, 1]}, {"type": "PhysicsBody", "isKinematic": true},
-      {"type": "AnimationController"},
+      {"type": "AnimationController"GRAPH},
       {"type": "Playermove", "joystick": "Canvas/Stick#Joystick", "animator": "Player#AnimationController")";
+  s.replace(s.find("GRAPH"), 5, graph.empty() ? "" : ", " + graph);
   if (!playerFields.empty()) s += ", " + playerFields;
   s += R"(},
       {"type": "PlayerCollider", "Boy": "Boy", "Girl": "Girl", "Boyrun": "Boyrun", "Girlrun": "Girlrun"}]})";
@@ -184,6 +187,34 @@ INSTANTIATE_TEST_SUITE_P(Chase, ContactTags,
                                          TagCase{"Banana", true, false, true, false, true, true},
                                          TagCase{"Untagged", false, false, false, false, false, false}),
                          [](const auto& info) { return std::string(info.param.tag); });
+
+// The fall as the chase scene wires it: "fall" leads to a state that ends after 0.5 s into
+// "getUp", which carries Nannyrun.
+const char* kFallGraph = R"("bools": ["walk", "fall", "fall1"], "entry": "idle", "states": [
+    {"name": "idle", "loop": true},
+    {"name": "fall", "length": 0.5, "transitions": [{"to": "getUp", "exitTime": 1}]},
+    {"name": "getUp", "length": 0.5, "callbacks": [{"type": "Nannyrun"}], "transitions": [{"to": "idle", "exitTime": 1}]}],
+  "anyState": [{"to": "fall", "when": ["fall"]}])";
+
+TEST(Chase, EnteringTheNannyrunStateReleasesThePlayerAndClearsFallAtAnyFrameRate) {
+  for (double dt : {1.0 / 60, 1.0 / 30}) {
+    Chase t(chase("", box("Crate", "Obstacle", {0, 0, 2}), kFallGraph));
+    t.h.engine().input().setStick({0, 1});
+    t.h.runFor(0.5, dt);  // into the crate: frozen, falling
+    ASSERT_FALSE(t.move().canMove) << dt;
+    const double fell = *t.h.when("bool", "name", "fall");
+    t.h.runFor(1.0, dt);
+    EXPECT_TRUE(t.move().canMove) << dt;
+    EXPECT_FALSE(t.getBool("fall")) << dt;
+    auto entered = t.h.when("state", "name", "getUp");
+    ASSERT_TRUE(entered.has_value());
+    EXPECT_NEAR(*entered - fell, 0.5, dt + 1e-6) << dt;
+    // The stick walks again.
+    const float z = t.player().position().z;
+    t.h.runFor(0.2, dt);
+    EXPECT_GT(t.player().position().z, z + 0.5f) << dt;
+  }
+}
 
 TEST(Chase, StopMovementFreezesTheStick) {
   Chase t(chase());
