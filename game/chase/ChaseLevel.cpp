@@ -2,6 +2,7 @@
 
 #include "engine/runtime/Engine.h"
 #include "game/chase/Playermove.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 
@@ -34,7 +35,7 @@ TimedSequence ChaseLevel::ShowPanel(Ref<SceneObject> panel) {
 
 void ChaseLevel::Continue() {
   const int next = scene().index() + 1;
-  engine().scenes().loadScene(next < engine().scenes().sceneCount() ? next : 1);
+  engine().scenes().loadScene(next < engine().scenes().sceneCount() ? next : SceneIndex::kStoryStart);
 }
 
 void ChaseLevel::Retry() { engine().scenes().loadScene(scene().index()); }

@@ -8,7 +8,7 @@ namespace ts {
 // player ("Player" tag) reaching the zone wins; the guard's cone noticing the player, or an
 // animation event of the player's fall (Lose), loses. Either freezes the player and shows
 // its panel after `panelDelay` seconds; the first ending stands. The panels' buttons call
-// Continue (the next scene of the build, or scene 1 after the last) and Retry.
+// Continue (the next scene of the build, or the story's first after the last) and Retry.
 class ChaseLevel : public SceneScript {
  public:
   Ref<SceneObject> winOb;
