@@ -74,7 +74,7 @@ TEST_P(ChaseReplay, CrossesTheRoomTripsOnceWalksToTheNearestObstacleAndWins) {
   // Continue goes on in the build: the chase is its last scene, so to scene 1.
   std::vector<int> loads;
   for (const auto* e : r.of("load")) loads.push_back(static_cast<int>(e->num("scene")));
-  EXPECT_EQ(loads, (std::vector<int>{0, 8, 1}));
+  EXPECT_EQ(loads, (std::vector<int>{0, 15, 1}));
 }
 
 TEST_P(ChaseReplay, SeenByTheConeLogsTheDetectionOnceAndLoses) {
@@ -86,7 +86,7 @@ TEST_P(ChaseReplay, SeenByTheConeLogsTheDetectionOnceAndLoses) {
   EXPECT_TRUE(r.of("active", "Canvas/Win").empty());
   std::vector<int> loads;
   for (const auto* e : r.of("load")) loads.push_back(static_cast<int>(e->num("scene")));
-  EXPECT_EQ(loads, (std::vector<int>{0, 8, 8}));  // Retry
+  EXPECT_EQ(loads, (std::vector<int>{0, 15, 15}));  // Retry
 }
 
 INSTANTIATE_TEST_SUITE_P(Chase, ChaseReplay, testing::Values(1.0 / 60, 1.0 / 30),

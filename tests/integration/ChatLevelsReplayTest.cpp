@@ -1,5 +1,5 @@
 // The demo replay through the built executable, read back from its trace file: from an
-// empty store, boot, seven chat levels with two losses retried, and back to scene 1.
+// empty store, boot, seven chat levels with two losses retried, then the story scene after them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,7 +50,8 @@ TEST_F(ChatLevelsReplay, RunsToItsEndWithoutErrors) {
 TEST_F(ChatLevelsReplay, LoadsEveryLevelInTurnRetryingTheTwoLostOnes) {
   std::vector<int> loads;
   for (const auto* e : of("load")) loads.push_back(static_cast<int>(e->num("scene")));
-  EXPECT_EQ(loads, (std::vector<int>{0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8}));  // then the chase
+  // After level 7 comes the next scene of the build, the opening house scene.
+  EXPECT_EQ(loads, (std::vector<int>{0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8}));
 }
 
 TEST_F(ChatLevelsReplay, ShowsTheLevelNumbersOneToSevenInOrder) {
