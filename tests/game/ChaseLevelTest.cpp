@@ -76,5 +76,33 @@ TEST(ChaseLevel, WallsStopThePlayerAndLetItSlideAlong) {
   EXPECT_GT(p.position().z, 1.5f);
 }
 
+// The chase scene of the build: a banana's slip plays "fall1", whose end calls the level's
+// Lose through the graph's event; the runners are gone and the panel offers Retry.
+TEST(ChaseScene, SlippingOnABananaEndsOnTheLosePanelThroughTheFallsEvent) {
+  for (double dt : {1.0 / 60, 1.0 / 30}) {
+    auto h = test::SceneHarness::gameBuild({.boot = false});
+    int chase = -1;
+    for (int i = 0; i < h->engine().scenes().sceneCount(); ++i)
+      if (h->engine().scenes().build()[static_cast<size_t>(i)].find("chase.json") != std::string::npos) chase = i;
+    ASSERT_GE(chase, 0);
+    h->boot(chase);
+    h->frames(1, dt);
+    h->object("Player").setPosition({-3.4f, 0, 2.2f});  // just short of Banana1, facing it
+    h->engine().input().setStick({0, 1});
+    h->runFor(3.0, dt);
+    auto slipped = h->when("bool", "name", "fall1");
+    ASSERT_TRUE(slipped.has_value()) << dt;
+    EXPECT_FALSE(h->object("Things/Banana1").activeSelf());
+    EXPECT_FALSE(h->object("Player/Boyrun").activeSelf());
+    EXPECT_FALSE(h->object("Player/Girlrun").activeSelf());
+    auto lost = h->whenActive("Canvas/Lose");
+    ASSERT_TRUE(lost.has_value()) << dt;
+    // fall1 lasts 1.2 s, then the panel's delay of 1 s; the state is entered in the frame's
+    // animation phase, so up to one frame late.
+    EXPECT_NEAR(*lost - *slipped, 2.2, dt + 1e-6) << dt;
+    EXPECT_FALSE(h->whenActive("Canvas/Win").has_value());
+  }
+}
+
 }  // namespace
 }  // namespace ts
