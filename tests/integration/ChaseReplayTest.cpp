@@ -1,8 +1,9 @@
-// The chase scene's two replays through the built executable, at 60 and 30 frames a second:
+// The chase scene's two replays through the built executable, at 60, 30 and 20 frames a second:
 // across the room with a trip and a walk to the nearest obstacle to the win panel; seen by
 // the guard's cone to the lose panel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,8 @@ TEST_P(ChaseReplay, SeenByTheConeLogsTheDetectionOnceAndLoses) {
   EXPECT_EQ(loads, (std::vector<int>{0, 15, 15}));  // Retry
 }
 
-INSTANTIATE_TEST_SUITE_P(Chase, ChaseReplay, testing::Values(1.0 / 60, 1.0 / 30),
-                         [](const auto& info) { return info.param > 0.02 ? "At30" : "At60"; });
+INSTANTIATE_TEST_SUITE_P(Chase, ChaseReplay, testing::Values(1.0 / 60, 1.0 / 30, 1.0 / 20),
+                         [](const auto& info) { return "At" + std::to_string(static_cast<int>(std::lround(1.0 / info.param))); });
 
 }  // namespace
 }  // namespace ts
