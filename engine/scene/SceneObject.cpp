@@ -45,6 +45,7 @@ bool SceneObject::activeInHierarchy() const {
 void SceneObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
+  if (on && scene_->built()) shownAt_ = scene_->engine().realTime();
   if (scene_->engine().trace().on())
     scene_->engine().trace().event("active").str("obj", path()).flag("on", on);
   if (on && scene_->built() && activeInHierarchy()) scene_->onActivated(*this);

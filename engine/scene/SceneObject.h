@@ -42,6 +42,9 @@ class SceneObject : public Tracked {
   // Traced as "active" when the flag changes. Activating runs the creation hooks of
   // scripts below that never ran them; their scene-start hooks run before the next frame.
   void setActive(bool on);
+  // Real seconds of the run at which the own flag last turned on; -infinity when it has been
+  // on since the scene was built. For transitions drawn by a viewer.
+  double shownAt() const { return shownAt_; }
 
   SceneObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<SceneObject>>& children() const {
@@ -129,6 +132,7 @@ class SceneObject : public Tracked {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool detached_ = false;
+  double shownAt_ = -1e300;
   uint32_t tweens_ = 0;  // tweens of any scene's pool that act on it (told when it goes)
   bool destroyPending_ = false;
   SceneObject* parent_ = nullptr;
