@@ -2,7 +2,8 @@
 // canvas, progress kept across a reload, and what the page says when the browser falls short.
 // Run by tests/web/run (scripts/test).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -166,4 +167,31 @@ describe('when the browser falls short', () => {
     assert.match(await notice(page).innerText(), /cannot save progress.*full.*kept in memory/);
     await context.close();
   });
+});
+
+// One engine, one physics: a replay traces the same bytes in the page as natively.
+describe('a replay in the browser and natively', () => {
+  const native = join(repo, 'build', 'release', 'tapstory');
+  const replays = readdirSync(join(repo, 'assets', 'replays')).filter((f) => f.endsWith('.json')).sort();
+  for (const file of replays) {
+    const name = file.replace(/\.json$/, '');
+    it(`${name}: the same trace`, { skip: !existsSync(native) && 'build/release/tapstory is not built' }, async () => {
+      const traceFile = join(shots, `${name}.native.jsonl`);
+      execFileSync(native, ['--headless', '--replay', join('assets', 'replays', file), '--trace', traceFile],
+                   { cwd: repo, stdio: ['ignore', 'ignore', 'pipe'] });
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(`${server.url}?replay=${encodeURIComponent(name)}`);
+      const run = await (await page.waitForFunction(() => window.tapstoryReplay, null, { timeout: 120000 })).jsonValue();
+      await context.close();
+      assert.equal(run.code, 0);
+      const expected = readFileSync(traceFile, 'utf8');
+      assert.ok(expected.length > 0);
+      if (run.trace !== expected) {
+        const a = run.trace.split('\n'), b = expected.split('\n');
+        const i = a.findIndex((line, k) => line !== b[k]);
+        assert.fail(`line ${i + 1} differs:\n  browser: ${a[i]}\n  native:  ${b[i]}`);
+      }
+    });
+  }
 });
