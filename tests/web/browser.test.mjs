@@ -100,7 +100,7 @@ describe('the game on a phone', () => {
     await context.close();
   });
 
-  it('answers a mouse click, and a press dragged off the answer answers nothing', async () => {
+  it('answers a mouse click, and a press dragged off the answer answers nothing; keys reach the game', async () => {
     const context = await browser.newContext({ ...phone, hasTouch: false, isMobile: false });
     await traced(context);
     const page = await context.newPage();
@@ -116,6 +116,12 @@ describe('the game on a phone', () => {
     assert.equal((await trace(page)).some((e) => e.ev === 'active' && e.obj === 'Canvas/Phone/Buttons1' && !e.on), false);
     await page.mouse.click(answer.x, answer.y);
     await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: false });
+    await page.keyboard.press('KeyV');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('Control+KeyR');  // the browser's, not the game's
+    await waitForEvent(page, { ev: 'input', kind: 'key', key: 'Left' });
+    const keys = (await trace(page)).filter((e) => e.ev === 'input' && e.kind === 'key').map((e) => e.key);
+    assert.deepEqual(keys, ['V', 'Left']);
     await context.close();
   });
 });
