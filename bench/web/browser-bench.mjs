@@ -71,7 +71,7 @@ try {
     return median(frames);
   };
   const rows = [];
-  for (let round = 0; round < 3; ++round) {
+  for (let round = 0; round < 5; ++round) {
     rows.push({ each: await browserFrame(1), backToBack: await browserFrame(0), native: nativeFrame() });
   }
   for (const r of rows) {
@@ -81,7 +81,11 @@ try {
                   `${r.native.toFixed(2)} ms (llvmpipe, glFinish each frame): ${(r.each / r.native).toFixed(2)} x / ` +
                   `${(r.backToBack / r.native).toFixed(2)} x`));
   }
-  console.log('       goal <= 2 x native');
+  const measured = rows.filter((r) => r.native !== null);
+  if (measured.length) {
+    console.log(`frame  median of the rounds' ratios: ${median(measured.map((r) => r.each / r.native)).toFixed(2)} x each ` +
+                `to the pixels, ${median(measured.map((r) => r.backToBack / r.native)).toFixed(2)} x back to back   goal <= 2 x native`);
+  }
   await context.close();
 } finally {
   await browser.close();
