@@ -7,9 +7,9 @@
 // of each scene is noted in window.tapstoryFirstFrame[index] (performance.now(), ms).
 //
 // index.html?replay=NAME plays assets/replays/NAME.json as `tapstory --headless --replay`
-// does — fixed frame steps as fast as it goes, nothing drawn — and gives its trace and exit
-// code in window.tapstoryReplay = {code, trace}: the same replay must trace the same bytes
-// here as natively.
+// does — fixed frame steps as fast as it goes, nothing drawn — and gives its exit code, trace
+// and final dump in window.tapstoryReplay = {code, trace, dump}: the same replay must give
+// the same bytes here as natively.
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 
@@ -57,8 +57,10 @@ EM_JS(void, ts_page_query, (const char* name, char* out, int capacity), {
   stringToUTF8(value, out, capacity);
 });
 
-EM_JS(void, ts_page_replay_done, (int code, const char* trace, int length), {
-  window.tapstoryReplay = {code: code, trace: UTF8ToString(trace, length)};
+EM_JS(void, ts_page_replay_done, (int code, const char* trace, int traceLength, const char* dump,
+                                  int dumpLength), {
+  window.tapstoryReplay = {code: code, trace: UTF8ToString(trace, traceLength),
+                           dump: UTF8ToString(dump, dumpLength)};
 });
 
 EM_JS(void, ts_page_scene_drawn, (int scene), {
@@ -124,6 +126,7 @@ int playReplay(const std::string& name) {
   RunOptions o;
   o.replay = "assets/replays/" + name + ".json";
   o.trace = "/tmp/replay.trace.jsonl";
+  o.dump = "/tmp/replay.dump.json";
   int code = 2;
   if (plain) {
     if (std::unique_ptr<Session> session = Session::open(o, code)) {
@@ -141,9 +144,13 @@ int playReplay(const std::string& name) {
   } else {
     std::fprintf(stderr, "tapstory: ?replay= takes the name of a file of assets/replays/\n");
   }
-  std::ifstream in(*o.trace, std::ios::binary);
-  std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ts_page_replay_done(code, trace.data(), static_cast<int>(trace.size()));
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string trace = read(*o.trace), dump = read(*o.dump);
+  ts_page_replay_done(code, trace.data(), static_cast<int>(trace.size()), dump.data(),
+                      static_cast<int>(dump.size()));
   return code;
 }
 

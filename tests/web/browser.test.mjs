@@ -175,28 +175,31 @@ describe('when the browser falls short', () => {
   });
 });
 
-// One engine, one physics: a replay traces the same bytes in the page as natively.
+// One engine, one physics: a replay traces the same bytes in the page as natively, and ends
+// in the same state (the dump: every object's world placement, every described field).
 describe('a replay in the browser and natively', () => {
   const native = join(repo, 'build', 'release', 'tapstory');
   const replays = readdirSync(join(repo, 'assets', 'replays')).filter((f) => f.endsWith('.json')).sort();
   for (const file of replays) {
     const name = file.replace(/\.json$/, '');
-    it(`${name}: the same trace`, { skip: !existsSync(native) && 'build/release/tapstory is not built' }, async () => {
-      const traceFile = join(shots, `${name}.native.jsonl`);
-      execFileSync(native, ['--headless', '--replay', join('assets', 'replays', file), '--trace', traceFile],
-                   { cwd: repo, stdio: ['ignore', 'ignore', 'pipe'] });
+    it(`${name}: the same trace and the same end`, { skip: !existsSync(native) && 'build/release/tapstory is not built' }, async () => {
+      const traceFile = join(shots, `${name}.native.jsonl`), dumpFile = join(shots, `${name}.native.dump.json`);
+      execFileSync(native, ['--headless', '--replay', join('assets', 'replays', file), '--trace', traceFile,
+                            '--dump', dumpFile], { cwd: repo, stdio: ['ignore', 'ignore', 'pipe'] });
       const context = await browser.newContext();
       const page = await context.newPage();
       await page.goto(`${server.url}?replay=${encodeURIComponent(name)}`);
       const run = await (await page.waitForFunction(() => window.tapstoryReplay, null, { timeout: 120000 })).jsonValue();
       await context.close();
       assert.equal(run.code, 0);
-      const expected = readFileSync(traceFile, 'utf8');
-      assert.ok(expected.length > 0);
-      if (run.trace !== expected) {
-        const a = run.trace.split('\n'), b = expected.split('\n');
-        const i = a.findIndex((line, k) => line !== b[k]);
-        assert.fail(`line ${i + 1} differs:\n  browser: ${a[i]}\n  native:  ${b[i]}`);
+      for (const [what, got, file] of [['trace', run.trace, traceFile], ['dump', run.dump, dumpFile]]) {
+        const expected = readFileSync(file, 'utf8');
+        assert.ok(expected.length > 0, `the native ${what} is empty`);
+        if (got !== expected) {
+          const a = got.split('\n'), b = expected.split('\n');
+          const i = a.findIndex((line, k) => line !== b[k]);
+          assert.fail(`${what}, line ${i + 1} differs:\n  browser: ${a[i]}\n  native:  ${b[i]}`);
+        }
       }
     });
   }
