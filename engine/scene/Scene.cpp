@@ -259,6 +259,16 @@ std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject& o) {
   return owned;
 }
 
+void Scene::reparent(SceneObject& o, SceneObject* parent) {
+  auto& from = o.parent_ ? o.parent_->children_ : roots_;
+  auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == &o; });
+  if (it == from.end()) return;
+  std::unique_ptr<SceneObject> owned = std::move(*it);
+  from.erase(it);
+  o.parent_ = parent;
+  (parent ? parent->children_ : roots_).push_back(std::move(owned));
+}
+
 void Scene::adoptRoot(std::unique_ptr<SceneObject> o) {
   std::vector<SceneScript*> moved;
   std::vector<Component*> attached;

@@ -81,6 +81,8 @@ class Scene {
   void retire(std::unique_ptr<Component> c);
   void markForRemoval(Component& c);
   std::unique_ptr<SceneObject> detachRoot(SceneObject& o);
+  // Moves the ownership of `o` to `parent`'s children (nullptr: the roots); SceneObject::setParent.
+  void reparent(SceneObject& o, SceneObject* parent);
   void adoptRoot(std::unique_ptr<SceneObject> o);
 
   std::map<std::string, std::shared_ptr<const TemplateData>, std::less<>> templates;
