@@ -1,6 +1,7 @@
 #include "game/story/CameraManager.h"
 
 #include "engine/runtime/Engine.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 
@@ -11,7 +12,7 @@ void CameraManager::onSceneStart() {
     start(delay());
 }
 
-void CameraManager::nex() { engine().scenes().loadScene(4); }
+void CameraManager::nex() { engine().scenes().loadScene(SceneIndex::kEnterHouse); }
 
 TimedSequence CameraManager::delay() {
   co_await wait(1.3);
@@ -40,7 +41,7 @@ TimedSequence CameraManager::next() {
   co_await wait(1);
   show(effect);
   co_await wait(3);
-  engine().scenes().loadScene(2);
+  engine().scenes().loadScene(SceneIndex::kCameraNext);
 }
 
 void CameraManager::describe(ClassBinder<CameraManager>& d) {

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/runtime/Engine.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 
@@ -107,7 +108,7 @@ void GameManager::chain10() {
   tweens().rotate(door, {0, 0, 0}, 1.2f).onComplete([this] { chain11(); });
 }
 
-void GameManager::chain11() { engine().scenes().loadScene(1); }
+void GameManager::chain11() { engine().scenes().loadScene(SceneIndex::kStoryStart); }
 
 void GameManager::describe(ClassBinder<GameManager>& d) {
   d.field("nanny", &GameManager::nanny)

@@ -1,6 +1,7 @@
 #include "game/story/carParking.h"
 
 #include "engine/runtime/Engine.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 
@@ -22,7 +23,7 @@ TimedSequence carParking::delay() {
   co_await wait(1.6);
   dummy->requireComponent<AnimationController>().setBool("WALK", false);
   co_await wait(0.8);
-  engine().scenes().loadScene(3);
+  engine().scenes().loadScene(SceneIndex::kCarParking);
 }
 
 void carParking::describe(ClassBinder<carParking>& d) {

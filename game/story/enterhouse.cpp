@@ -1,6 +1,7 @@
 #include "game/story/enterhouse.h"
 
 #include "engine/runtime/Engine.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 
@@ -17,7 +18,7 @@ TimedSequence enterhouse::delay() {
   co_await wait(1);
   tweens().rotate(door, {0, 0, 0}, 1.2f);
   co_await wait(1.2);
-  engine().scenes().loadScene(4);
+  engine().scenes().loadScene(SceneIndex::kEnterHouse);
 }
 
 void enterhouse::describe(ClassBinder<enterhouse>& d) {

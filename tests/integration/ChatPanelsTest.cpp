@@ -89,7 +89,8 @@ TEST_P(EachLevel, AShownPanelTakesEveryPressButItsOwnButtons) {
 
     level.tap(level.centre(own));
     level.h->frames(1);
-    int next = std::string(panel) == "Lose" ? GetParam() : GetParam() < 7 ? GetParam() + 1 : 1;
+    const int last = level.h->engine().scenes().sceneCount() - 1;
+    int next = std::string(panel) == "Lose" ? GetParam() : GetParam() < last ? GetParam() + 1 : 1;
     EXPECT_EQ(level.h->loads(), (std::vector<int>{GetParam(), next}));
   }
 }
