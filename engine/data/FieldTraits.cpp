@@ -1,12 +1,31 @@
 #include "engine/data/FieldTraits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/Text.h"
 #include "engine/data/Reflect.h"
 #include "engine/scene/SceneObject.h"
 
 namespace ts {
+
+void throwGoneReference(const char* label) {
+  throw SceneDataError((label ? "'" + std::string(label) + "'" : std::string("a reference")) +
+                       " refers to a destroyed object");
+}
+
+void* CopyMap::copyOf(const void* original) const {
+  if (!original) return nullptr;
+  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                             [](const Pair& p, const void* o) { return std::less<>()(p.original, o); });
+  return it != pairs_.end() && it->original == original ? it->copy : nullptr;
+}
+
+void CopyMap::seal() {
+  std::sort(pairs_.begin(), pairs_.end(),
+            [](const Pair& a, const Pair& b) { return std::less<>()(a.original, b.original); });
+}
 
 std::string wrongType(const char* expected, const JsonValue& got) {
   return std::string("wrong type: expected ") + expected + ", got " + jsonTypeName(got);
@@ -75,6 +94,16 @@ bool FieldTraits<Ref<SceneObject>>::read(Ref<SceneObject>& out, const JsonValue&
   if (!o) return false;
   out = Ref<SceneObject>(o);
   return true;
+}
+
+void FieldTraits<Ref<SceneObject>>::copy(Ref<SceneObject>& to, const Ref<SceneObject>& from,
+                                         const CopyMap& map) {
+  if (from.gone()) throwGoneReference(from.label());
+  to = from;
+  if (void* c = map.copyOf(from.tryGet())) {
+    to = Ref<SceneObject>(static_cast<SceneObject*>(c));
+    to.setLabel(from.label());
+  }
 }
 
 void FieldTraits<Ref<SceneObject>>::write(const Ref<SceneObject>& v, JsonWriter& w) {

@@ -89,6 +89,18 @@ bool readPart(std::unique_ptr<Component>& out, const JsonValue& v, LoadContext& 
   return true;
 }
 
+std::unique_ptr<Component> copyPart(const Component& part, const CopyMap& map) {
+  const ClassInfo& info = part.classInfo();
+  std::unique_ptr<Component> copy = info.create();
+  copy->bindPart(&info, nullptr);
+  copy->initEnabled(part.enabled());
+  for (const auto& f : info.fields) {
+    f->copy(part, *copy, map);
+    f->label(*copy);
+  }
+  return copy;
+}
+
 void writePart(const Component* part, JsonWriter& w) {
   if (!part) {
     w.Null();

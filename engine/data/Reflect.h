@@ -43,6 +43,8 @@ struct FieldInfo {
   virtual void save(const Component& c, JsonWriter& out) const = 0;
   // Names every Ref of the field after it, for run-time error messages.
   virtual void label(Component& c) const = 0;
+  // Copies the value from a template's prototype to its copy (references re-pointed).
+  virtual void copy(const Component& from, Component& to, const CopyMap& map) const = 0;
 };
 
 struct OperationInfo {
@@ -212,6 +214,9 @@ class ClassBinder {
     }
     void label(Component& c) const override {
       FieldTraits<T>::label(static_cast<C&>(c).*member, name.c_str());
+    }
+    void copy(const Component& from, Component& to, const CopyMap& map) const override {
+      copyField(static_cast<C&>(to).*member, static_cast<const C&>(from).*member, map);
     }
   };
   ClassInfo& info_;

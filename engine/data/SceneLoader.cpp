@@ -594,7 +594,7 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
         data->file = file;
         data->document = doc;
         data->node = &t;
-        scene->templates[name] = std::move(data);
+        scene->templates[name] = data;
       }
     }
   }
@@ -607,14 +607,16 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
   }
   builder.fillFields();
 
-  // Templates are checked by building one copy of each, discarded afterwards.
+  // Each template is built once, checked as it is, and kept as the prototype of its copies.
   for (const auto& [name, data] : scene->templates) {
     SceneObject* copy = nullptr;
     builder.path.clear();
+    builder.scratch.clear();
     builder.buildObject(*data->node, nullptr, &copy, true);
     if (copy) builder.setCopyRoot(copy, name);
     builder.fillFields();
     builder.setCopyRoot(nullptr, "");
+    if (copy && !builder.scratch.empty()) data->prototype = std::move(builder.scratch.back());
   }
   builder.scratch.clear();
 
@@ -647,30 +649,77 @@ bool SceneLoader::bindOperation(Scene& scene, std::string_view call, const JsonV
   return ts::bindOperation(b, call, args, out, error);
 }
 
-SceneObject& SceneLoader::instantiate(Scene& scene, const TemplateData& t, SceneObject* parent) {
-  Builder b(scene, t.file);
-  SceneObject* made = nullptr;
-  b.path = parent ? parent->path() : "";
-  // Copies of one template share a name; the copy is not looked up by path.
-  b.buildObject(*t.node, parent, &made, parent == nullptr);
-  if (!made) throw SceneDataError("template @" + t.name + " could not be copied");
-  // A copy whose references no longer resolve is not left half-built in the scene.
-  if (!parent) {
-    std::unique_ptr<SceneObject> owned = std::move(b.scratch.back());
-    b.scratch.pop_back();
-    b.setCopyRoot(made, t.name);
-    b.fillFields();
-    if (!b.errors.empty()) throw SceneDataError(b.errors.front());
-    scene.adoptRoot(std::move(owned));
+namespace {
+
+// Reused by every copy, so that copying allocates nothing of its own here.
+struct CopyScratch {
+  CopyMap map;
+  std::vector<std::pair<const Component*, Component*>> components;
+  bool busy = false;
+};
+
+SceneObject& copyTree(Scene& scene, const SceneObject& from, SceneObject* parent,
+                      std::unique_ptr<SceneObject>* root, CopyScratch& s) {
+  SceneObject* o = nullptr;
+  if (parent) {
+    o = &parent->addChild(from.name());
   } else {
-    b.setCopyRoot(made, t.name);
-    b.fillFields();
-    if (!b.errors.empty()) {
-      scene.destroy(*made);
-      throw SceneDataError(b.errors.front());
-    }
+    *root = std::make_unique<SceneObject>(scene, from.name());
+    (*root)->markDetached();
+    o = root->get();
   }
-  return *made;
+  if (from.tag() != o->tag()) o->setTag(from.tag());
+  o->setLayer(from.layer());
+  o->setActiveQuietly(from.activeSelf());
+  o->setLocalPosition(from.localPosition());
+  o->setLocalRotation(from.localRotation());
+  o->setLocalScale(from.localScale());
+  s.map.add(&from, o);
+  o->reserveComponents(from.components().size());
+  for (const auto& c : from.components()) {
+    const ClassInfo& info = c->classInfo();
+    Component& made = o->attach(info.create(), info);
+    made.initEnabled(c->enabled());
+    s.map.add(c.get(), &made);
+    s.components.emplace_back(c.get(), &made);
+  }
+  o->reserveChildren(from.children().size());
+  for (const auto& child : from.children()) copyTree(scene, *child, o, nullptr, s);
+  return *o;
+}
+
+}  // namespace
+
+TemplateData::~TemplateData() = default;
+
+SceneObject& SceneLoader::instantiate(Scene& scene, const TemplateData& t, SceneObject* parent) {
+  if (!t.prototype)
+    throw SceneDataError("template @" + t.name + " cannot be copied: its scene is no longer loaded");
+  static CopyScratch shared;
+  CopyScratch local;
+  CopyScratch& s = shared.busy ? local : shared;  // a copy made while another is being made
+  s.busy = true;
+  s.map.clear();
+  s.components.clear();
+  std::unique_ptr<SceneObject> root;
+  SceneObject& made = copyTree(scene, *t.prototype, parent, &root, s);
+  // Fields last, once every object and component of the copy exists to be pointed to.
+  s.map.seal();
+  try {
+    for (auto [from, to] : s.components)
+      for (const auto& f : from->classInfo().fields) {
+        f->copy(*from, *to, s.map);
+        f->label(*to);
+      }
+  } catch (const SceneDataError& e) {
+    // Not left half-made in the scene: a root copy was never part of it, a child one goes.
+    s.busy = false;
+    if (!root) scene.destroy(made);
+    throw SceneDataError("template @" + t.name + " cannot be copied: " + e.what());
+  }
+  s.busy = false;
+  if (root) scene.adoptRoot(std::move(root));
+  return made;
 }
 
 }  // namespace ts
