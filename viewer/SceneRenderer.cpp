@@ -8,6 +8,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
 #include "engine/runtime/Engine.h"
 
 namespace ts {
@@ -41,6 +42,37 @@ void main() {
 }
 )";
 
+// The mesh pushed out on screen by the outline's width. The push follows the direction from
+// the mesh's centre to the vertex, turned like a normal by the object's placement: every
+// built-in mesh is convex about its centre, so that is outwards everywhere, it is the same
+// at a corner for all the faces that meet there (no gaps), and a stretched box keeps
+// its sides' rims as wide as its ends'.
+const char* kOutlineVertex = R"(
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_mvp;
+uniform mat4 u_vp;
+uniform mat3 u_normal;
+uniform vec2 u_width;    // outline width in clip units per axis (2 * pixels / viewport)
+void main() {
+  vec4 p = u_mvp * vec4(a_pos, 1.0);
+  float r = length(a_pos);
+  if (r > 1e-6 && p.w > 0.0) {
+    vec3 n = normalize(u_normal * (a_pos / r));
+    vec4 q = p + u_vp * vec4(n * (0.01 * p.w), 0.0);
+    vec2 d = (q.xy / q.w - p.xy / p.w) / u_width;
+    float len = length(d);
+    if (len > 1e-9) p.xy += d / len * u_width * p.w;
+  }
+  gl_Position = vec4(p.xy, 0.5 * (p.z + p.w), p.w);
+}
+)";
+
+const char* kOutlineFragment = R"(
+uniform vec4 u_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(u_color.rgb, 1.0); }
+)";
+
 // Below this radius on screen, in pixels, half the segments keep a round mesh's outline
 // within 0.4 pixels of the full one's.
 constexpr float kCoarseBelowPixels = 12.0f;
@@ -50,11 +82,47 @@ const glm::vec3 kLight = glm::normalize(glm::vec3(0.35f, -0.75f, 0.55f));
 
 }  // namespace
 
-SceneRenderer::SceneRenderer() : program_("scene", kVertex, kFragment) {
+SceneRenderer::SceneRenderer()
+    : program_("scene", kVertex, kFragment), outlineProgram_("outline", kOutlineVertex, kOutlineFragment) {
   uMvp_ = program_.uniform("u_mvp");
   uNormal_ = program_.uniform("u_normal");
   uColor_ = program_.uniform("u_color");
   uLight_ = program_.uniform("u_light");
+  uOutlineMvp_ = outlineProgram_.uniform("u_mvp");
+  uOutlineViewProjection_ = outlineProgram_.uniform("u_vp");
+  uOutlineNormal_ = outlineProgram_.uniform("u_normal");
+  uOutlineColor_ = outlineProgram_.uniform("u_color");
+  uOutlineWidth_ = outlineProgram_.uniform("u_width");
+}
+
+void SceneRenderer::drawOutline(const Outline& outline, PrimitiveMesh mesh, PrimitiveGeometry::Detail detail,
+                                const glm::mat4& mvp, const glm::mat3& normal) {
+  const float pixels = outline.width * referenceScale_;
+  if (!(pixels > 0.0f)) return;
+  glUseProgram(outlineProgram_.id());
+  glUniformMatrix4fv(uOutlineMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniformMatrix4fv(uOutlineViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+  glUniformMatrix3fv(uOutlineNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4fv(uOutlineColor_, 1, glm::value_ptr(outline.color));
+  glUniform2f(uOutlineWidth_, 2.0f * pixels / viewport_.x, 2.0f * pixels / viewport_.y);
+  const bool flat = mesh == PrimitiveMesh::Plane || mesh == PrimitiveMesh::Quad;
+  if (flat) {
+    // No back faces to use: the whole rim goes behind the mesh instead.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(4.0f, 4.0f);
+  } else {
+    glCullFace(GL_FRONT);
+  }
+  meshes_.draw(mesh, detail);
+  ++drawCalls_;
+  if (flat) {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+  } else {
+    glCullFace(GL_BACK);
+  }
+  glUseProgram(program_.id());
 }
 
 PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const {
@@ -67,10 +135,13 @@ PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const
              : PrimitiveGeometry::Detail::Full;
 }
 
-void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
+void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent, const Outline* outline) {
   if (!o.activeSelf()) return;
   glm::mat4 world = parent * glm::translate(glm::mat4(1.0f), o.localPosition()) *
                     glm::mat4_cast(o.localRotation()) * glm::scale(glm::mat4(1.0f), o.localScale());
+  for (const auto& c : o.components())
+    if (&c->classInfo() == ClassOf<Outline>::info && c->enabled() && !c->removed())
+      outline = static_cast<const Outline*>(c.get());
   for (const auto& c : o.components()) {
     auto* r = dynamic_cast<const MeshRenderer*>(c.get());
     if (!r || !r->enabled() || r->removed() || r->materials().empty()) continue;
@@ -80,11 +151,12 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
     glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
     glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+    if (outline) drawOutline(*outline, r->mesh, detailFor(world), mvp, normal);
     glUniform4fv(uColor_, 1, glm::value_ptr(colour));
     meshes_.draw(r->mesh, detailFor(world));
     ++drawCalls_;
   }
-  for (const auto& child : o.children()) visit(*child, world);
+  for (const auto& child : o.children()) visit(*child, world, outline);
 }
 
 void SceneRenderer::draw(const Engine& engine, int width, int height) {
@@ -95,6 +167,8 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
       camera->projection(static_cast<float>(width) / static_cast<float>(height));
   viewProjection_ = projection * camera->viewMatrix();
   pixelsPerUnit_ = projection[1][1] * static_cast<float>(height) * 0.5f;
+  viewport_ = glm::vec2(static_cast<float>(width), static_cast<float>(height));
+  referenceScale_ = static_cast<float>(height) / 1920.0f;
   glUseProgram(program_.id());
   glUniform3fv(uLight_, 1, glm::value_ptr(kLight));
   glEnable(GL_DEPTH_TEST);
@@ -103,8 +177,8 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CCW);
   const glm::mat4 identity(1.0f);
-  for (const auto& root : engine.scene().roots()) visit(*root, identity);
-  for (const auto& root : engine.keptScene().roots()) visit(*root, identity);
+  for (const auto& root : engine.scene().roots()) visit(*root, identity, nullptr);
+  for (const auto& root : engine.keptScene().roots()) visit(*root, identity, nullptr);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
