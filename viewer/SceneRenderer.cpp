@@ -63,7 +63,8 @@ void main() {
     float len = length(d);
     if (len > 1e-9) p.xy += d / len * u_width * p.w;
   }
-  gl_Position = vec4(p.xy, 0.5 * (p.z + p.w), p.w);
+  // In front of the whole scene (depth 0.5), behind the overlay.
+  gl_Position = vec4(p.xy, 0.0, p.w);
 }
 )";
 
@@ -95,34 +96,60 @@ SceneRenderer::SceneRenderer()
   uOutlineWidth_ = outlineProgram_.uniform("u_width");
 }
 
-void SceneRenderer::drawOutline(const Outline& outline, PrimitiveMesh mesh, PrimitiveGeometry::Detail detail,
-                                const glm::mat4& mvp, const glm::mat3& normal) {
-  const float pixels = outline.width * referenceScale_;
-  if (!(pixels > 0.0f)) return;
-  glUseProgram(outlineProgram_.id());
-  glUniformMatrix4fv(uOutlineMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-  glUniformMatrix4fv(uOutlineViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
-  glUniformMatrix3fv(uOutlineNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-  glUniform4fv(uOutlineColor_, 1, glm::value_ptr(outline.color));
-  glUniform2f(uOutlineWidth_, 2.0f * pixels / viewport_.x, 2.0f * pixels / viewport_.y);
-  const bool flat = mesh == PrimitiveMesh::Plane || mesh == PrimitiveMesh::Quad;
-  if (flat) {
-    // No back faces to use: the whole rim goes behind the mesh instead.
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(4.0f, 4.0f);
-  } else {
-    glCullFace(GL_FRONT);
+void SceneRenderer::drawOutlines() {
+  if (outlines_.empty()) return;
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_STENCIL_TEST);
+  glStencilMask(0xFF);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  GLint mark = 0;
+  for (size_t begin = 0; begin < outlines_.size();) {
+    // One run of meshes under the same outline: their rims must not cover each other.
+    size_t end = begin;
+    while (end < outlines_.size() && outlines_[end].outline == outlines_[begin].outline) ++end;
+    const Outline& outline = *outlines_[begin].outline;
+    if (++mark > 255) {
+      glClear(GL_STENCIL_BUFFER_BIT);
+      mark = 1;
+    }
+    // The meshes' whole silhouette, hidden parts included, goes into the stencil only...
+    glUseProgram(program_.id());
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glStencilFunc(GL_ALWAYS, mark, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    for (size_t i = begin; i < end; ++i) {
+      glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(outlines_[i].mvp));
+      meshes_.draw(outlines_[i].mesh, outlines_[i].detail);
+      ++drawCalls_;
+    }
+    // ...and the pushed-out meshes draw around it: the rim shows over the 3D scene, so a
+    // highlight is never lost behind what stands in front, and under the overlay.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glStencilFunc(GL_NOTEQUAL, mark, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glUseProgram(outlineProgram_.id());
+    const float pixels = outline.width * referenceScale_;
+    glUniformMatrix4fv(uOutlineViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+    glUniform4fv(uOutlineColor_, 1, glm::value_ptr(outline.color));
+    glUniform2f(uOutlineWidth_, 2.0f * pixels / viewport_.x, 2.0f * pixels / viewport_.y);
+    if (pixels > 0.0f) {
+      for (size_t i = begin; i < end; ++i) {
+        glUniformMatrix4fv(uOutlineMvp_, 1, GL_FALSE, glm::value_ptr(outlines_[i].mvp));
+        glUniformMatrix3fv(uOutlineNormal_, 1, GL_FALSE, glm::value_ptr(outlines_[i].normal));
+        meshes_.draw(outlines_[i].mesh, outlines_[i].detail);
+        ++drawCalls_;
+      }
+    }
+    glDepthMask(GL_TRUE);
+    begin = end;
   }
-  meshes_.draw(mesh, detail);
-  ++drawCalls_;
-  if (flat) {
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glEnable(GL_CULL_FACE);
-  } else {
-    glCullFace(GL_BACK);
-  }
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_CULL_FACE);
   glUseProgram(program_.id());
+  outlines_.clear();
 }
 
 PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const {
@@ -151,7 +178,7 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent, const O
     glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
     glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-    if (outline) drawOutline(*outline, r->mesh, detailFor(world), mvp, normal);
+    if (outline) outlines_.push_back({outline, r->mesh, detailFor(world), mvp, normal});
     glUniform4fv(uColor_, 1, glm::value_ptr(colour));
     meshes_.draw(r->mesh, detailFor(world));
     ++drawCalls_;
@@ -179,6 +206,7 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
   const glm::mat4 identity(1.0f);
   for (const auto& root : engine.scene().roots()) visit(*root, identity, nullptr);
   for (const auto& root : engine.keptScene().roots()) visit(*root, identity, nullptr);
+  drawOutlines();
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);

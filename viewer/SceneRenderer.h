@@ -3,11 +3,13 @@
 // camera, each with the colour of its material slot 0, lit by one directional light and a
 // soft sky term. Without a view camera it draws nothing (the background stays).
 //
-// Meshes on and below an object whose Outline is enabled get an outline first: the mesh
-// again, its back faces pushed outwards on screen by the outline's width, in its colour. The mesh drawn over it covers all but the rim, and the rim keeps
-// the depth of the mesh's far side, so nearer objects still hide it.
+// Meshes on and below an object whose Outline is enabled get a rim of its colour and width
+// once the scene is drawn: their silhouette is marked in the stencil buffer, then the meshes
+// pushed outwards on screen by the width are drawn outside it, over the 3D scene and under
+// the overlay.
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
+#include <vector>
 
 #include "viewer/Gl.h"
 #include "viewer/MeshLibrary.h"
@@ -29,8 +31,7 @@ class SceneRenderer {
 
  private:
   void visit(const SceneObject& o, const glm::mat4& parent, const class Outline* outline);
-  void drawOutline(const class Outline& outline, PrimitiveMesh mesh, PrimitiveGeometry::Detail detail,
-                   const glm::mat4& mvp, const glm::mat3& normal);
+  void drawOutlines();
   PrimitiveGeometry::Detail detailFor(const glm::mat4& world) const;
 
   MeshLibrary meshes_;
@@ -43,6 +44,14 @@ class SceneRenderer {
   glm::vec2 viewport_{1.0f};    // pixels
   float referenceScale_ = 1.0f;  // pixels per pixel of the 1080 x 1920 reference screen
   size_t drawCalls_ = 0;
+  struct OutlinedMesh {
+    const class Outline* outline;
+    PrimitiveMesh mesh;
+    PrimitiveGeometry::Detail detail;
+    glm::mat4 mvp;
+    glm::mat3 normal;
+  };
+  std::vector<OutlinedMesh> outlines_;  // this frame's, in drawing order
 };
 
 }  // namespace ts

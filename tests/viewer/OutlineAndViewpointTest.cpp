@@ -1,5 +1,5 @@
 // The outline highlight as drawn: a rim of its colour and width around the object's meshes
-// (and its children's) while enabled, none once disabled, hidden by nearer objects; and
+// (and its children's) while enabled, over nearer objects too, none once disabled; and
 // viewpoints: activating a camera cuts to it in the next frame drawn, deactivating it falls
 // back to the one before.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ const char* kScene = R"({"assets": {"materials": {"box": {"color": [0.2, 0.8, 0.
     {"name": "Wall", "active": false, "position": [-1.5, 0, -3], "scale": [2, 4, 0.2],
      "components": [{"type": "MeshRenderer", "mesh": "cube", "materials": ["wall"]}]}]})";
 
-TEST(OutlineDraw, RimsTheObjectAndItsChildrenWhileEnabledAndNearerObjectsHideIt) {
+TEST(OutlineDraw, RimsTheObjectAndItsChildrenWhileEnabledEvenBehindNearerObjects) {
   test::Offscreen screen;
   test::SceneHarness h({kScene});
   h.frames(1);
@@ -44,11 +44,13 @@ TEST(OutlineDraw, RimsTheObjectAndItsChildrenWhileEnabledAndNearerObjectsHideIt)
   int armRim = screen.count(Vec2(540, 1465), Vec2(140, 300), [](auto px) { return test::near(px, kRim); });
   EXPECT_GT(armRim, 2 * 300 * 8 * test::Offscreen::kScale * test::Offscreen::kScale) << "the child's mesh is outlined";
 
-  // A nearer object over the left edge hides that part of the rim.
+  // A nearer object over the left edge: the rim still shows (a highlight is never lost), but
+  // the box's own hidden part is not painted over.
   h.object("Wall").setActive(true);
   h.frames(1);
   screen.shoot(h.engine());
-  EXPECT_FALSE(test::near(screen.at({540 - 185 - 6, 960}), kRim));
+  EXPECT_TRUE(test::looksLike(screen.at({540 - 185 - 6, 960}), kRim));
+  EXPECT_FALSE(test::near(screen.at({540 - 185 - 40, 960}), kRim, 60)) << "the wall in front of the box's hidden part";
   EXPECT_TRUE(test::looksLike(screen.at({edge + 6, 960}), kRim));
 
   h.component<Outline>("Box").setEnabled(false);
