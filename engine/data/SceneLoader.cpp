@@ -175,6 +175,7 @@ class Builder : public LoadContext {
         }
         f->label(c);
       }
+      if (info.check) info.check(c, *this);
     }
     pending.clear();
   }

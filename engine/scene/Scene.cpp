@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/data/SceneLoader.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneScript.h"
 #include "engine/tween/TweenRunner.h"
@@ -25,6 +26,11 @@ Scene::~Scene() {
   roots_.clear();
   graveyard_.clear();
   objectGraveyard_.clear();
+}
+
+PhysicsWorld& Scene::physics() {
+  if (!physics_) physics_ = std::make_unique<PhysicsWorld>(*this);
+  return *physics_;
 }
 
 SceneObject& Scene::addRoot(std::string name) {
@@ -146,6 +152,9 @@ void Scene::retire(std::unique_ptr<Component> c) { graveyard_.push_back(std::mov
 void Scene::markForRemoval(Component& c) { pendingRemoval_.push_back(&c); }
 
 void Scene::endOfFrame() {
+  // Contacts of colliders disabled, deactivated or destroyed this frame end before the
+  // destroyed objects go.
+  if (physics_) physics_->endLeftContacts();
   for (SceneObject* o : pendingDestroy_) {
     engine_->trace().event("destroy").str("obj", o->path());
     std::unique_ptr<SceneObject> owned;

@@ -16,6 +16,8 @@ namespace ts {
 class Engine;
 class SceneScript;
 class AnimationController;
+class PhysicsWorld;
+class Joystick;
 class TweenRunner;
 
 class Scene {
@@ -82,6 +84,11 @@ class Scene {
   // Controllers advanced in the animation phase, in attach order (null once detached).
   std::vector<AnimationController*> animators;
   size_t scriptCount() const { return scripts_.size(); }
+  // The scene's physics world (bodies, colliders, contacts, ray casts); made on first use.
+  PhysicsWorld& physics();
+  bool hasPhysics() const { return physics_ != nullptr; }
+  // On-screen joysticks, in attach order (null once detached).
+  std::vector<Joystick*> joysticks;
   // The tweens started by this scene's scripts; they end with the scene.
   TweenRunner& tweens() const { return *tweens_; }
 
@@ -108,6 +115,7 @@ class Scene {
   std::vector<SceneObject*> pendingDestroy_;
   std::vector<std::unique_ptr<Component>> graveyard_;
   std::vector<std::unique_ptr<SceneObject>> objectGraveyard_;
+  std::unique_ptr<PhysicsWorld> physics_;
 };
 
 }  // namespace ts
