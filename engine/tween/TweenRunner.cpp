@@ -175,11 +175,12 @@ bool TweenRunner::validate(const TweenSpec& spec, const Component* origin) const
 TweenHandle TweenRunner::start(const TweenSpec& spec, const Component* origin) {
   if (!validate(spec, origin)) return {};
   uint32_t id = allocateSlot();
-  play(id, spec, scheduler_.now());
+  play(id, spec);
   return {id, slots_[id].generation};
 }
 
-void TweenRunner::play(uint32_t id, const TweenSpec& spec, double at) {
+void TweenRunner::play(uint32_t id, const TweenSpec& spec) {
+  const double at = scheduler_.now();  // the nominal time of the step (or completion) starting it
   Hot h;
   SceneObject* o = spec.target.object;
   h.object = o;
@@ -243,7 +244,7 @@ void TweenRunner::play(uint32_t id, const TweenSpec& spec, double at) {
   growFor(hot_);
   hot_.push_back(h);
   if (o) ++o->tweens_;
-  s.order = spec.seconds > 0.0f ? scheduler_.scheduleEvent(events_, id, at + spec.seconds)
+  s.order = spec.seconds > 0.0f ? scheduler_.scheduleEvent(events_, id, spec.seconds)
                                 : scheduler_.scheduleEventNextFrame(events_, id);
   if (engine_.trace().on() && o) {
     if (tracedTo_.size() <= id) tracedTo_.resize(slots_.size());
@@ -317,7 +318,7 @@ uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenSpec& spec,
   if (slots_[seq].dense == kNone && seqLinks.next == kNone) {
     slots_[seq].dense = id;
     extra(seq).sequence = id;
-    play(id, spec, scheduler_.now());
+    play(id, spec);
     return id;
   }
   uint32_t index;
@@ -452,7 +453,7 @@ void TweenRunner::nextMember(uint32_t seq) {
   release(spec.target.object);
   extra(m).next = kNone;
   slots_[m].dense = kNone;
-  play(m, spec, scheduler_.now());
+  play(m, spec);
 }
 
 void TweenRunner::runAction(uint32_t index) {

@@ -119,7 +119,7 @@ class TweenRunner : public TimedEvents {
   uint32_t allocateAction();
   void freeAction(uint32_t index);
   bool validate(const TweenSpec& spec, const Component* origin) const;
-  void play(uint32_t id, const TweenSpec& spec, double at);
+  void play(uint32_t id, const TweenSpec& spec);
   void removeHot(uint32_t id);
   void endQuietly(uint32_t id);
   void endSequenceQuietly(uint32_t seq);
