@@ -170,6 +170,14 @@ void Scheduler::waitSeconds(uint32_t s, double seconds) {
 }
 
 void Scheduler::pushTimed(const Entry& e, double seconds) {
+  // Most often a step waits what it waited before, after the entries its run holds.
+  if (lastRun_ < runs_.size()) {
+    Run& last = runs_[lastRun_];
+    if (last.seconds == seconds && last.count && last.lastAt <= e.at) {
+      last.push(e);
+      return;
+    }
+  }
   size_t r = lastRun_;
   if (r >= runs_.size() || runs_[r].seconds != seconds) {
     r = runs_.size();
@@ -197,7 +205,7 @@ void Scheduler::pushTimed(const Entry& e, double seconds) {
   }
   // A wait made at an earlier nominal time than the run's last (a step of the timed pass
   // after a frame hook's wait of the same length) cannot join it in order.
-  if (r < runs_.size() && (runs_[r].empty() || runs_[r].back().at <= e.at)) {
+  if (r < runs_.size() && (runs_[r].empty() || runs_[r].lastAt <= e.at)) {
     lastRun_ = r;
     bool wasEmpty = runs_[r].empty();
     runs_[r].push(e);
@@ -249,16 +257,13 @@ void Scheduler::rebuildSources() {
   if (!heap_.empty()) addSource(kHeap);
 }
 
-void Scheduler::Run::push(const Entry& e) {
-  if (count == ring.size()) {
-    // Unrolled into a ring twice the size (64 to start with), oldest first.
-    std::vector<Entry> bigger(std::max<size_t>(64, 2 * ring.size()));
-    for (size_t i = 0; i < count; ++i) bigger[i] = at(i);
-    ring.swap(bigger);
-    head = 0;
-  }
-  ring[(head + count) & (ring.size() - 1)] = e;
-  ++count;
+void Scheduler::Run::grow() {
+  // Unrolled into a ring twice the size (64 to start with), oldest first.
+  std::vector<Entry> bigger(std::max<size_t>(64, 2 * ring.size()));
+  for (size_t i = 0; i < count; ++i) bigger[i] = at(i);
+  ring.swap(bigger);
+  mask = ring.size() - 1;
+  head = 0;
 }
 
 Scheduler::Entry Scheduler::popTimed(int source) {
@@ -343,6 +348,7 @@ void Scheduler::dropStale() {
     for (size_t i = 0; i < r.count; ++i)
       if (!stale(r.at(i))) r.at(kept++) = r.at(i);
     r.count = kept;
+    if (kept) r.lastAt = r.at(kept - 1).at;
   }
   rebuildSources();
   eventEntries_ = 0;

@@ -148,17 +148,24 @@ class Scheduler {
   // Waits of one length, due in order: a ring of entries, its size a power of two.
   struct Run {
     double seconds = 0.0;
+    double lastAt = 0.0;  // of the entry pushed last, while not empty
     std::vector<Entry> ring;
+    size_t mask = 0;  // ring size - 1
     size_t head = 0, count = 0;
     bool empty() const { return count == 0; }
-    Entry& at(size_t i) { return ring[(head + i) & (ring.size() - 1)]; }
-    const Entry& at(size_t i) const { return ring[(head + i) & (ring.size() - 1)]; }
+    Entry& at(size_t i) { return ring[(head + i) & mask]; }
+    const Entry& at(size_t i) const { return ring[(head + i) & mask]; }
     const Entry& front() const { return ring[head]; }
-    const Entry& back() const { return at(count - 1); }
-    void push(const Entry& e);
+    void push(const Entry& e) {
+      if (count == ring.size()) grow();
+      ring[(head + count) & mask] = e;
+      ++count;
+      lastAt = e.at;
+    }
+    void grow();
     Entry pop() {
       Entry e = ring[head];
-      head = (head + 1) & (ring.size() - 1);
+      head = (head + 1) & mask;
       --count;
       return e;
     }
