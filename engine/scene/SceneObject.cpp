@@ -45,15 +45,40 @@ bool SceneObject::activeInHierarchy() const {
 void SceneObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
+  if (on && scene_->built()) shownAt_ = scene_->engine().realTime();
   if (scene_->engine().trace().on())
     scene_->engine().trace().event("active").str("obj", path()).flag("on", on);
   if (on && scene_->built() && activeInHierarchy()) scene_->onActivated(*this);
 }
 
 SceneObject* SceneObject::child(std::string_view name) const {
-  for (const auto& c : children_)
+  for (const auto& c : children())
     if (c->name_ == name) return c.get();
   return nullptr;
+}
+
+SceneObject& SceneObject::childAt(size_t index) const {
+  if (index >= children_.size())
+    throw SceneDataError(path() + ": no child " + std::to_string(index) + " (it has " +
+                         std::to_string(children_.size()) + ")");
+  return *children_[index];
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
+  if (parent == parent_) return;
+  if (parent && &parent->scene() != scene_)
+    throw SceneDataError(path() + ": cannot move under an object of another scene");
+  for (const SceneObject* p = parent; p; p = p->parent_)
+    if (p == this) throw SceneDataError(path() + ": cannot move under itself");
+  const Vec3 worldPosition = position();
+  const Quat worldRotation = rotation();
+  const bool wasActive = activeInHierarchy();
+  scene_->reparent(*this, parent);
+  if (keepWorld) {
+    setPosition(worldPosition);
+    setRotation(worldRotation);
+  }
+  if (!wasActive && scene_->built() && activeInHierarchy()) scene_->onActivated(*this);
 }
 
 SceneObject* SceneObject::find(std::string_view path) const {
@@ -110,9 +135,12 @@ Component* SceneObject::component(std::string_view className, int index) const {
 }
 
 SceneObject& SceneObject::addChild(std::string name) {
+  // Gaps of destroyed children close before they outnumber the children (amortised O(1)).
+  if (childHoles_ > 16 && childHoles_ * 2 >= children_.size()) closeChildGaps();
   auto child = std::make_unique<SceneObject>(*scene_, std::move(name));
   child->parent_ = this;
   child->detached_ = detached_;
+  child->slot_ = children_.size();
   children_.push_back(std::move(child));
   return *children_.back();
 }
@@ -125,6 +153,23 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& in
   if (detached_) return added;
   added.onAttach();
   return added;
+}
+
+std::unique_ptr<SceneObject> SceneObject::takeChild(SceneObject& child) {
+  if (child.slot_ >= children_.size() || children_[child.slot_].get() != &child) return nullptr;
+  ++childHoles_;
+  return std::move(children_[child.slot_]);
+}
+
+void SceneObject::closeChildGaps() const {
+  size_t kept = 0;
+  for (auto& c : children_) {
+    if (!c) continue;
+    c->slot_ = kept;
+    children_[kept++] = std::move(c);
+  }
+  children_.resize(kept);
+  childHoles_ = 0;
 }
 
 void SceneObject::removeComponentNow(Component& c) {

@@ -7,14 +7,18 @@ namespace ts {
 
 void Loading::StartGame() {
   int32_t s = engine().store().getInt("ScNo", SceneIndex::kStoryStart);
-  sno = s;
   SceneManager& scenes = engine().scenes();
-  // The list may have shrunk since the index was stored: start over rather than stay stuck.
-  if (s < 0 || s >= scenes.sceneCount()) {
+  // The game stores only 1 .. n-1, so anything else comes from a damaged or foreign store
+  // (or a build that has shrunk). Index 0 would reload this boot scene forever, and a level
+  // started at a stray index would retry and continue from it: start over at 1 and store 1,
+  // so every level controller works from there.
+  if (s < 1 || s >= scenes.sceneCount()) {
     Log::warning("Loading: stored scene " + std::to_string(s) +
                  " is not in the build; loading scene 1");
     s = SceneIndex::kStoryStart;
+    engine().store().setInt("ScNo", s);
   }
+  sno = s;
   scenes.loadScene(s);
 }
 

@@ -1,5 +1,5 @@
 // The demo replay through the built executable, read back from its trace file: from an
-// empty store, boot, seven chat levels with two losses retried, and back to scene 1.
+// empty store, boot, seven chat levels with two losses retried, then the story scene after them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,15 +50,16 @@ TEST_F(ChatLevelsReplay, RunsToItsEndWithoutErrors) {
 TEST_F(ChatLevelsReplay, LoadsEveryLevelInTurnRetryingTheTwoLostOnes) {
   std::vector<int> loads;
   for (const auto* e : of("load")) loads.push_back(static_cast<int>(e->num("scene")));
-  EXPECT_EQ(loads, (std::vector<int>{0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 1}));
+  // After level 7 comes the next scene of the build, the opening house scene.
+  EXPECT_EQ(loads, (std::vector<int>{0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8}));
 }
 
-TEST_F(ChatLevelsReplay, ShowsTheLevelNumbersOneToEightInOrder) {
+TEST_F(ChatLevelsReplay, ShowsTheLevelNumbersOneToSevenInOrder) {
   std::vector<std::string> texts;
   for (const auto* e : of("text"))
     if (e->str("obj") == "Canvas/LevelText") texts.push_back(e->str("text"));
   EXPECT_EQ(texts, (std::vector<std::string>{"LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 3", "LEVEL 4", "LEVEL 5",
-                                             "LEVEL 6", "LEVEL 6", "LEVEL 7", "LEVEL 8"}));
+                                             "LEVEL 6", "LEVEL 6", "LEVEL 7"}));
 }
 
 // Each Continue writes the next level number, then the next index, in the frame of its
@@ -75,7 +76,7 @@ TEST_F(ChatLevelsReplay, EachContinueWritesLNoAndScNoJustBeforeItsLoad) {
                       "load 3",                                           // level 3 retried
                       "LNo=4", "ScNo=4", "load 4", "LNo=5", "ScNo=5", "load 5",
                       "LNo=6", "ScNo=6", "load 6", "load 6",              // level 6 retried
-                      "LNo=7", "ScNo=7", "load 7", "LNo=8", "ScNo=1", "load 1"}));
+                      "LNo=7", "ScNo=7", "load 7", "LNo=8", "ScNo=8", "load 8"}));
   for (const auto* e : of("store")) {
     bool sameFrameLoad = false;
     for (const auto* l : of("load")) sameFrameLoad |= l->f == e->f;
