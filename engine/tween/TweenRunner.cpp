@@ -310,8 +310,12 @@ TweenHandle TweenRunner::beginSequence() {
 
 uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenSpec& spec, const Component* origin) {
   if (!running(seqHandle) || slots_[seqHandle.id].state != kSequence) return kNone;
-  if (!validate(spec, origin)) return kNone;
   uint32_t seq = seqHandle.id;
+  if (!validate(spec, origin)) {
+    // A sequence left with nothing to play would wait for ever: it goes now.
+    if (slots_[seq].dense == kNone && extra(seq).next == kNone) freeSlot(seq);
+    return kNone;
+  }
   uint32_t id = allocateSlot();
   extra(id).sequence = seq;
   Extra seqLinks = extra(seq);
