@@ -173,11 +173,16 @@ void Scheduler::pushTimed(const Entry& e, double seconds) {
   // Most often a step waits what it waited before, after the entries its run holds.
   if (lastRun_ < runs_.size()) {
     Run& last = runs_[lastRun_];
-    if (last.seconds == seconds && last.count && last.lastAt <= e.at) {
-      last.push(e);
+    if (last.seconds == seconds && last.count && last.count < last.ring.size() && last.lastAt <= e.at) {
+      last.ring[(last.head + last.count++) & last.mask] = e;
+      last.lastAt = e.at;
       return;
     }
   }
+  pushTimedSlow(e, seconds);
+}
+
+void Scheduler::pushTimedSlow(const Entry& e, double seconds) {
   size_t r = lastRun_;
   if (r >= runs_.size() || runs_[r].seconds != seconds) {
     r = runs_.size();
@@ -277,6 +282,7 @@ Scheduler::Entry Scheduler::popTimed(int source) {
   } else {
     e = runs_[source].pop();
     emptied = runs_[source].empty();
+    if (!emptied && sourceCount_ == 1) return e;  // alone, it stays on top
   }
   // `source` is the top of the sources: it moves down, or leaves when it is empty.
   if (emptied) {

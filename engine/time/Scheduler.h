@@ -172,7 +172,8 @@ class Scheduler {
     void clear() { head = count = 0; }
   };
   static constexpr size_t kMaxRuns = 32;
-  void pushTimed(const Entry& e, double seconds);
+  inline void pushTimed(const Entry& e, double seconds);
+  void pushTimedSlow(const Entry& e, double seconds);
   // Sources of timed entries: the runs by index, and the heap as kHeap. Those that hold
   // entries form a small binary heap by their earliest entry, so the pass takes from its
   // top and a step that waits the same length again costs no search.
