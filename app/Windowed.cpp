@@ -61,7 +61,7 @@ int runWindow(const RunOptions& o) {
     window = std::make_unique<Window>(Window::Options{});
     renderer = std::make_unique<Renderer>();
   } catch (const ViewerError& e) {
-    std::fprintf(stderr, "tapstory: %s\n", e.what());
+    printProblem(e.what());
     return 2;
   }
   Engine& engine = session->engine();

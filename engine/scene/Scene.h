@@ -125,6 +125,7 @@ class Scene {
   mutable size_t rootHoles_ = 0;
   SlotList<SceneScript, &Component::listSlot_> scripts_;        // creation order
   SlotList<SceneScript, &Component::startSlot_> pendingStart_;  // created, not yet started
+  std::vector<SceneScript*> creating_;  // creation passes, innermost last
   std::vector<Component*> pendingRemoval_;
   std::vector<SceneObject*> pendingDestroy_;
   std::vector<std::unique_ptr<Component>> graveyard_;

@@ -110,6 +110,7 @@ class SceneObject : public Tracked {
   // Used by the loader and by copies of templates.
   SceneObject& addChild(std::string name);
   void reserveChildren(size_t n) { children_.reserve(n); }
+  void reserveComponents(size_t n) { components_.reserve(n); }
   Component& attach(std::unique_ptr<Component> c, const ClassInfo& info);
   void setActiveQuietly(bool on) { activeSelf_ = on; }
   // Not (yet) part of the scene tree: a template copy being built. Its scripts are not

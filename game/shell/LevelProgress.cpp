@@ -5,8 +5,8 @@
 
 #include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
-#include "game/shell/SceneIndex.h"
 #include "engine/scene/SceneObject.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 

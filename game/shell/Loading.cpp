@@ -12,9 +12,10 @@ void Loading::StartGame() {
   // (or a build that has shrunk). Index 0 would reload this boot scene forever, and a level
   // started at a stray index would retry and continue from it: start over at 1 and store 1,
   // so every level controller works from there.
-  if (s < 1 || s >= scenes.sceneCount()) {
-    Log::warning("Loading: stored scene " + std::to_string(s) +
-                 " is not in the build; loading scene 1");
+  if (s < SceneIndex::kStoryStart || s >= scenes.sceneCount()) {
+    Log::warning("Loading: stored scene " + std::to_string(s) + " is not one to resume at (" +
+                 std::to_string(SceneIndex::kStoryStart) + ".." + std::to_string(scenes.sceneCount() - 1) +
+                 "); loading scene " + std::to_string(SceneIndex::kStoryStart));
     s = SceneIndex::kStoryStart;
     engine().store().setInt("ScNo", s);
   }

@@ -147,4 +147,20 @@ TEST(OpeningHouse, TheNannysPaperIsLetGoInPlaceAndFalls) {
   EXPECT_LT(paper.position().y, held.y - 0.2f);
 }
 
+// A reference the scene took away at run time ends that link of the chain with an error line
+// naming the script and the field; the rest of the scene goes on, and nothing crashes.
+TEST(OpeningHouse, ADoorDestroyedBeforeItTurnsEndsTheChainWithAnErrorLine) {
+  auto h = houseScene();
+  const double dt = 1.0 / 60;
+  play(*h, dt, 0.5, 0.5, 12.5);
+  h->scene().destroy(h->object("FrontDoor"));
+  play(*h, dt, 0.5, 0.5, 40);
+  std::vector<std::string> errors = h->logLines("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "GameManager on Manager: tween rotate: 'door' is not set or refers to a destroyed object; "
+                       "the tween is not started");
+  EXPECT_EQ(h->engine().scene().index(), sceneIndex(kHouse)) << "without the chain nothing loads scene 1";
+  EXPECT_TRUE(h->object("Cameras/Entrance").activeSelf()) << "the sequence went on to its end";
+}
+
 }  // namespace

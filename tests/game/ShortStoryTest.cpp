@@ -93,8 +93,8 @@ TEST(JumpToTarget, NegativeHopsOrDurationAreLoadErrors) {
         {"type": "JumpToTarget", "numJumps": -1, "duration": -2}]}]})", 0);
     ADD_FAILURE() << "loaded";
   } catch (const LoadError& e) {
-    EXPECT_EQ(e.messages(), (std::vector<std::string>{"jump.json: Frog: JumpToTarget.numJumps: must be at least 0, is -1",
-                                                      "jump.json: Frog: JumpToTarget.duration: must be at least 0, is -2"}));
+    EXPECT_EQ(e.messages(), (std::vector<std::string>{"jump.json: Frog: JumpToTarget.numJumps: must be at least 0, is -1 (line 2)",
+                                                      "jump.json: Frog: JumpToTarget.duration: must be at least 0, is -2 (line 2)"}));
   }
 }
 
