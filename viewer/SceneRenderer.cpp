@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Outline.h"
+#include "engine/render/ProceduralMesh.h"
 #include "engine/runtime/Engine.h"
 
 namespace ts {
@@ -38,7 +39,7 @@ void main() {
   vec3 n = normalize(v_normal);
   float sun = max(dot(n, -u_light), 0.0);
   float sky = 0.5 + 0.5 * n.y;
-  o_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), 1.0);
+  o_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), u_color.a);
 }
 )";
 
@@ -98,7 +99,10 @@ SceneRenderer::SceneRenderer()
 
 void SceneRenderer::drawOutlines() {
   if (outlines_.empty()) return;
-  glDisable(GL_CULL_FACE);
+  auto drawMesh = [this](const OutlinedMesh& m) {
+    if (m.runtime) runtime_.draw(*m.runtime);
+    else meshes_.draw(m.mesh, m.detail);
+  };
   glEnable(GL_STENCIL_TEST);
   glStencilMask(0xFF);
   glClear(GL_STENCIL_BUFFER_BIT);
@@ -120,7 +124,7 @@ void SceneRenderer::drawOutlines() {
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     for (size_t i = begin; i < end; ++i) {
       glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(outlines_[i].mvp));
-      meshes_.draw(outlines_[i].mesh, outlines_[i].detail);
+      drawMesh(outlines_[i]);
       ++drawCalls_;
     }
     // ...and the pushed-out meshes draw around it: the rim shows over the 3D scene, so a
@@ -139,7 +143,7 @@ void SceneRenderer::drawOutlines() {
       for (size_t i = begin; i < end; ++i) {
         glUniformMatrix4fv(uOutlineMvp_, 1, GL_FALSE, glm::value_ptr(outlines_[i].mvp));
         glUniformMatrix3fv(uOutlineNormal_, 1, GL_FALSE, glm::value_ptr(outlines_[i].normal));
-        meshes_.draw(outlines_[i].mesh, outlines_[i].detail);
+        drawMesh(outlines_[i]);
         ++drawCalls_;
       }
     }
@@ -147,7 +151,6 @@ void SceneRenderer::drawOutlines() {
     begin = end;
   }
   glDisable(GL_STENCIL_TEST);
-  glEnable(GL_CULL_FACE);
   glUseProgram(program_.id());
   outlines_.clear();
 }
@@ -166,24 +169,40 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent, const O
   if (!o.activeSelf()) return;
   glm::mat4 world = parent * glm::translate(glm::mat4(1.0f), o.localPosition()) *
                     glm::mat4_cast(o.localRotation()) * glm::scale(glm::mat4(1.0f), o.localScale());
-  for (const auto& c : o.components())
+  const MeshHolder* holder = nullptr;
+  for (const auto& c : o.components()) {
+    if (auto* h = dynamic_cast<const MeshHolder*>(c.get()); h && h->enabled() && !h->removed()) holder = h;
     if (&c->classInfo() == ClassOf<Outline>::info && c->enabled() && !c->removed())
       outline = static_cast<const Outline*>(c.get());
+  }
   for (const auto& c : o.components()) {
     auto* r = dynamic_cast<const MeshRenderer*>(c.get());
     if (!r || !r->enabled() || r->removed() || r->materials().empty()) continue;
     const Material& m = r->materials()[0];
     const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
-    glm::mat4 mvp = viewProjection_ * world;
-    glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
-    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-    if (outline) outlines_.push_back({outline, r->mesh, detailFor(world), mvp, normal});
-    glUniform4fv(uColor_, 1, glm::value_ptr(colour));
-    meshes_.draw(r->mesh, detailFor(world));
-    ++drawCalls_;
+    if (holder && !holder->mesh) continue;
+    if (outline)
+      outlines_.push_back({outline, holder ? &holder->mesh : nullptr, r->mesh, detailFor(world),
+                           viewProjection_ * world, glm::inverseTranspose(glm::mat3(world))});
+    if (colour.w < 1.0f) {
+      translucent_.push_back({world, colour, holder ? holder->mesh : nullptr, r->mesh});
+      continue;
+    }
+    drawOne(world, colour, holder ? &holder->mesh : nullptr, r->mesh);
   }
   for (const auto& child : o.children()) visit(*child, world, outline);
+}
+
+void SceneRenderer::drawOne(const glm::mat4& world, const Vec4& colour,
+                            const std::shared_ptr<Mesh>* mesh, PrimitiveMesh primitive) {
+  glm::mat4 mvp = viewProjection_ * world;
+  glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
+  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4fv(uColor_, 1, glm::value_ptr(colour));
+  if (mesh) runtime_.draw(*mesh);
+  else meshes_.draw(primitive, detailFor(world));
+  ++drawCalls_;
 }
 
 void SceneRenderer::draw(const Engine& engine, int width, int height) {
@@ -206,8 +225,27 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
   const glm::mat4 identity(1.0f);
   for (const auto& root : engine.scene().roots()) visit(*root, identity, nullptr);
   for (const auto& root : engine.keptScene().roots()) visit(*root, identity, nullptr);
-  drawOutlines();
   glDisable(GL_CULL_FACE);
+  if (!translucent_.empty()) {
+    // Seen from either side, over what is opaque, without hiding each other.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Translucent& t : translucent_) drawOne(t.world, t.colour, t.mesh ? &t.mesh : nullptr, t.primitive);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    translucent_.clear();
+  }
+  drawOutlines();
+  runtime_.prune();
+  lineVertices_.clear();
+  for (const DebugLines::Line& l : const_cast<Engine&>(engine).debugLines().lines()) {
+    lineVertices_.push_back({l.from.x, l.from.y, l.from.z, l.color.x, l.color.y, l.color.z, l.color.w});
+    lineVertices_.push_back({l.to.x, l.to.y, l.to.z, l.color.x, l.color.y, l.color.z, l.color.w});
+  }
+  glDepthMask(GL_FALSE);
+  lines_.draw(lineVertices_, glm::value_ptr(viewProjection_));
+  glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 }
