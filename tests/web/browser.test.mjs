@@ -2,7 +2,8 @@
 // canvas, progress kept across a reload, and what the page says when the browser falls short.
 // Run by tests/web/run (scripts/test).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -99,7 +100,7 @@ describe('the game on a phone', () => {
     await context.close();
   });
 
-  it('answers a mouse click, and a press dragged off the answer answers nothing', async () => {
+  it('answers a mouse click, and a press dragged off the answer answers nothing; keys reach the game', async () => {
     const context = await browser.newContext({ ...phone, hasTouch: false, isMobile: false });
     await traced(context);
     const page = await context.newPage();
@@ -115,6 +116,55 @@ describe('the game on a phone', () => {
     assert.equal((await trace(page)).some((e) => e.ev === 'active' && e.obj === 'Canvas/Phone/Buttons1' && !e.on), false);
     await page.mouse.click(answer.x, answer.y);
     await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: false });
+    await page.keyboard.press('KeyV');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('Control+KeyR');  // the browser's, not the game's
+    await waitForEvent(page, { ev: 'input', kind: 'key', key: 'Left' });
+    const keys = (await trace(page)).filter((e) => e.ev === 'input' && e.kind === 'key').map((e) => e.key);
+    assert.deepEqual(keys, ['V', 'Left']);
+    await context.close();
+  });
+});
+
+// The first scene of the build with an on-screen joystick: {index, file, at} or null.
+function joystickScene() {
+  const build = JSON.parse(readFileSync(join(repo, 'assets', 'build.json'), 'utf8'));
+  for (const [index, file] of build.scenes.entries()) {
+    const scene = JSON.parse(readFileSync(join(repo, 'assets', file), 'utf8'));
+    const find = (objects, parent) => {
+      for (const o of objects || []) {
+        const path = parent ? `${parent}/${o.name}` : o.name;
+        if ((o.components || []).some((c) => c.type === 'Joystick')) return path;
+        const inner = find(o.children, path);
+        if (inner) return inner;
+      }
+      return null;
+    };
+    const path = find(scene.objects, '');
+    if (path) return { index, file, path };
+  }
+  return null;
+}
+
+describe('the chase on a phone', () => {
+  const chase = joystickScene();
+  it('a finger dragged on the joystick walks the player', { skip: !chase && 'no scene of the build has a joystick' }, async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    await context.addInitScript((index) => localStorage.setItem('tapstory.progress', JSON.stringify({ ScNo: index })), chase.index);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'load', scene: chase.index });
+    const { width, height } = phone.viewport;
+    const centre = screenPoint(chase.file, chase.path);
+    const from = onPage(centre, width, height), to = onPage({ x: centre.x, y: centre.y + 140 }, width, height);
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    await touch('touchStart', from);
+    for (let i = 1; i <= 8; ++i) await touch('touchMove', { x: from.x, y: from.y + ((to.y - from.y) * i) / 8 });
+    await waitForEvent(page, { ev: 'bool', obj: 'Player', name: 'walk', on: true }, 5000);
+    await touch('touchEnd');
+    await waitForEvent(page, { ev: 'bool', obj: 'Player', name: 'walk', on: false }, 5000);
     await context.close();
   });
 });
@@ -166,4 +216,34 @@ describe('when the browser falls short', () => {
     assert.match(await notice(page).innerText(), /cannot save progress.*full.*kept in memory/);
     await context.close();
   });
+});
+
+// One engine, one physics: a replay traces the same bytes in the page as natively, and ends
+// in the same state (the dump: every object's world placement, every described field).
+describe('a replay in the browser and natively', () => {
+  const native = join(repo, 'build', 'release', 'tapstory');
+  const replays = readdirSync(join(repo, 'assets', 'replays')).filter((f) => f.endsWith('.json')).sort();
+  for (const file of replays) {
+    const name = file.replace(/\.json$/, '');
+    it(`${name}: the same trace and the same end`, { skip: !existsSync(native) && 'build/release/tapstory is not built' }, async () => {
+      const traceFile = join(shots, `${name}.native.jsonl`), dumpFile = join(shots, `${name}.native.dump.json`);
+      execFileSync(native, ['--headless', '--replay', join('assets', 'replays', file), '--trace', traceFile,
+                            '--dump', dumpFile], { cwd: repo, stdio: ['ignore', 'ignore', 'pipe'] });
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(`${server.url}?replay=${encodeURIComponent(name)}`);
+      const run = await (await page.waitForFunction(() => window.tapstoryReplay, null, { timeout: 120000 })).jsonValue();
+      await context.close();
+      assert.equal(run.code, 0);
+      for (const [what, got, file] of [['trace', run.trace, traceFile], ['dump', run.dump, dumpFile]]) {
+        const expected = readFileSync(file, 'utf8');
+        assert.ok(expected.length > 0, `the native ${what} is empty`);
+        if (got !== expected) {
+          const a = got.split('\n'), b = expected.split('\n');
+          const i = a.findIndex((line, k) => line !== b[k]);
+          assert.fail(`${what}, line ${i + 1} differs:\n  browser: ${a[i]}\n  native:  ${b[i]}`);
+        }
+      }
+    });
+  }
 });
