@@ -8,6 +8,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/Engine.h"
 
 namespace ts {
@@ -67,6 +68,17 @@ PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const
              : PrimitiveGeometry::Detail::Full;
 }
 
+void SceneRenderer::drawMesh(PrimitiveMesh mesh, const glm::mat4& world, const Material& m) {
+  const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
+  glm::mat4 mvp = viewProjection_ * world;
+  glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
+  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4fv(uColor_, 1, glm::value_ptr(colour));
+  meshes_.draw(mesh, detailFor(world));
+  ++drawCalls_;
+}
+
 void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
   if (!o.activeSelf()) return;
   glm::mat4 world = parent * glm::translate(glm::mat4(1.0f), o.localPosition()) *
@@ -74,15 +86,18 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
   for (const auto& c : o.components()) {
     auto* r = dynamic_cast<const MeshRenderer*>(c.get());
     if (!r || !r->enabled() || r->removed() || r->materials().empty()) continue;
-    const Material& m = r->materials()[0];
-    const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
-    glm::mat4 mvp = viewProjection_ * world;
-    glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
-    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4fv(uColor_, 1, glm::value_ptr(colour));
-    meshes_.draw(r->mesh, detailFor(world));
-    ++drawCalls_;
+    if (auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+      // A character: each part in the colour of its slot (slot 0 when it has no such slot).
+      for (const CharacterPart& part : characterParts(skinned->character)) {
+        const size_t slot = part.slot < static_cast<int>(r->materials().size()) ? part.slot : 0;
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), part.position) *
+                                glm::mat4_cast(eulerToQuat(part.rotation)) *
+                                glm::scale(glm::mat4(1.0f), part.scale);
+        drawMesh(part.shape, world * local, r->materials()[slot]);
+      }
+      continue;
+    }
+    drawMesh(r->mesh, world, r->materials()[0]);
   }
   for (const auto& child : o.children()) visit(*child, world);
 }

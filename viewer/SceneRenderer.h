@@ -4,6 +4,7 @@
 // soft sky term. Without a view camera it draws nothing (the background stays).
 #include <glm/mat4x4.hpp>
 
+#include "engine/data/Assets.h"
 #include "viewer/Gl.h"
 #include "viewer/MeshLibrary.h"
 #include "viewer/ShaderProgram.h"
@@ -24,6 +25,7 @@ class SceneRenderer {
 
  private:
   void visit(const SceneObject& o, const glm::mat4& parent);
+  void drawMesh(PrimitiveMesh mesh, const glm::mat4& world, const Material& m);
   PrimitiveGeometry::Detail detailFor(const glm::mat4& world) const;
 
   MeshLibrary meshes_;

@@ -2,6 +2,7 @@
 
 #include "engine/animation/AnimationController.h"
 #include "engine/overlay/Overlay.h"
+#include "engine/render/Trail.h"
 #include "engine/scene/SceneScript.h"
 
 namespace ts {
@@ -187,6 +188,10 @@ void Engine::frame(double realDt) {
   for (Scene* s : {kept_.get(), scene_.get()})
     for (size_t i = 0; i < s->animators.size(); ++i)
       if (AnimationController* a = s->animators[i]; a && !a->removed()) a->update();
+  // Trails note where their objects ended up after everything that moves them.
+  for (Scene* s : {kept_.get(), scene_.get()})
+    for (Trail* t : s->trails)
+      if (t && !t->removed()) t->sample(time_);
 
   // 9. End of frame: removals, the store's one transaction, a requested load, the trace.
   // Deletion comes first so that a load never frees code that is still running.

@@ -176,6 +176,7 @@ void Scene::endOfFrame() {
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone),
                       pendingStart_.end());
   animators.erase(std::remove(animators.begin(), animators.end(), nullptr), animators.end());
+  trails.erase(std::remove(trails.begin(), trails.end(), nullptr), trails.end());
   graveyard_.clear();
   objectGraveyard_.clear();
 }

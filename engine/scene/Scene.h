@@ -16,6 +16,7 @@ namespace ts {
 class Engine;
 class SceneScript;
 class AnimationController;
+class Trail;
 
 class Scene {
  public:
@@ -80,6 +81,8 @@ class Scene {
   std::map<std::string, std::shared_ptr<const MaterialAsset>, std::less<>> materials;
   // Controllers advanced in the animation phase, in attach order (null once detached).
   std::vector<AnimationController*> animators;
+  // Trails sampled after the animation phase, in attach order (null once detached).
+  std::vector<Trail*> trails;
   size_t scriptCount() const { return scripts_.size(); }
 
  private:
