@@ -12,6 +12,7 @@
 // what the dump and trace print, and how scene buttons and replays call operations by name.
 // A field is required unless marked optional; a list field may demand a minimum length.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct FieldInfo {
   std::string kind;  // for messages and docs: "flag", "number", "object", "ScreenText", ...
   bool required = true;
   size_t minLength = 0;
+  // Numbers (and each axis of a vector) must lie within these; checked at load.
+  double minimum = -std::numeric_limits<double>::infinity();
+  double maximum = std::numeric_limits<double>::infinity();
 
   virtual ~FieldInfo() = default;
   // Reads the value; reports problems through ctx (with this field's name).
@@ -82,6 +86,15 @@ class ClassBinder {
     info_.fields.back()->minLength = n;
     return *this;
   }
+  // The number field before (or each axis of a vector field) is at least / at most this.
+  ClassBinder& atLeast(double v) {
+    info_.fields.back()->minimum = v;
+    return *this;
+  }
+  ClassBinder& atMost(double v) {
+    info_.fields.back()->maximum = v;
+    return *this;
+  }
   ClassBinder& op(const char* name, void (C::*fn)()) {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
     return *this;
@@ -107,11 +120,26 @@ class ClassBinder {
         ctx.fieldError(name, error);
         return;
       }
+      if constexpr (std::is_arithmetic_v<T>) {
+        checkRange(static_cast<double>(slot), ctx);
+      } else if constexpr (requires { T::length(); slot[0]; }) {
+        for (int i = 0; i < T::length(); ++i) checkRange(static_cast<double>(slot[i]), ctx);
+      }
       if constexpr (FieldTraits<T>::isList) {
         if (slot.size() < minLength)
           ctx.fieldError(name, "list too short: needs at least " + std::to_string(minLength) +
                                    " entries, has " + std::to_string(slot.size()));
       }
+    }
+    void checkRange(double v, LoadContext& ctx) const {
+      auto text = [](double x) {
+        std::string t = std::to_string(x);
+        t.erase(t.find_last_not_of('0') + 1);
+        if (!t.empty() && t.back() == '.') t.pop_back();
+        return t;
+      };
+      if (v < minimum) ctx.fieldError(name, "must be at least " + text(minimum) + ", is " + text(v));
+      else if (v > maximum) ctx.fieldError(name, "must be at most " + text(maximum) + ", is " + text(v));
     }
     void save(const Component& c, JsonWriter& out) const override {
       FieldTraits<T>::write(static_cast<const C&>(c).*member, out);
