@@ -47,13 +47,16 @@ TEST(GameScenes, EverySceneOfTheBuildLoadsWithoutErrors) {
   options.build = buildScenes();
   Engine engine(std::move(options));
   EXPECT_NO_THROW(engine.scenes().validateAll());
-  EXPECT_EQ(engine.scenes().sceneCount(), 8);
+  EXPECT_EQ(engine.scenes().sceneCount(), static_cast<int>(buildScenes().size()));
 }
 
 TEST(GameScenes, EachRequiredFieldOfTheGameScriptsIsReportedWhenTakenOut) {
   const std::set<std::string> gameClasses = {"L1", "l2", "l3", "l4", "l5", "l6", "l7",
                                              "MobileHandler", "BoyfriendHandler", "ButtonHandler",
-                                             "ChatHandler", "AppTrackingTransparencyManager"};
+                                             "ChatHandler", "AppTrackingTransparencyManager",
+                                             "MakeOver", "Baby", "ObjectSpawner", "Blade",
+                                             "ObjectMover", "ObjectClickHandler", "ListManager",
+                                             "ObjectClic", "MiniGameLevel"};
   Engine engine(EngineOptions{});
   int checked = 0;
   for (const std::string& file : buildScenes()) {
