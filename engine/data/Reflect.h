@@ -51,6 +51,9 @@ struct ClassInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::vector<OperationInfo> operations;
+  // Checks that need the whole scene (other objects' tags, a holder's children), run once
+  // every field of the file is read; they report through LoadContext::fieldError.
+  std::function<void(Component&, LoadContext&)> check;
 
   const FieldInfo* field(std::string_view n) const;
   const OperationInfo* operation(std::string_view n) const;
@@ -97,6 +100,11 @@ class ClassBinder {
   }
   ClassBinder& op(const char* name, void (C::*fn)()) {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+    return *this;
+  }
+  // A load-time check of the whole component, after every field of the file is read.
+  ClassBinder& check(void (*fn)(C&, LoadContext&)) {
+    info_.check = [fn](Component& c, LoadContext& ctx) { fn(static_cast<C&>(c), ctx); };
     return *this;
   }
   // A sequence the scene starts by name: calling the operation starts it on the script.
