@@ -51,8 +51,8 @@ struct ClassInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::vector<OperationInfo> operations;
-  // Checks that need the whole scene (other objects' tags, a holder's children), run once
-  // every field of the file is read; they report through LoadContext::fieldError.
+  // Checks what no single field can (names that refer to one another), once every field is
+  // read; reports through the context like a field. Unset for most classes.
   std::function<void(Component&, LoadContext&)> check;
 
   const FieldInfo* field(std::string_view n) const;
@@ -102,9 +102,9 @@ class ClassBinder {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
-  // A load-time check of the whole component, after every field of the file is read.
-  ClassBinder& check(void (*fn)(C&, LoadContext&)) {
-    info_.check = [fn](Component& c, LoadContext& ctx) { fn(static_cast<C&>(c), ctx); };
+  // After its fields are read, the loader calls `fn` to check them together.
+  ClassBinder& check(void (C::*fn)(LoadContext&)) {
+    info_.check = [fn](Component& c, LoadContext& ctx) { (static_cast<C&>(c).*fn)(ctx); };
     return *this;
   }
   // A sequence the scene starts by name: calling the operation starts it on the script.

@@ -175,16 +175,9 @@ class Builder : public LoadContext {
         }
         f->label(c);
       }
-      if (info.check) checked_.push_back(&c);
+      if (info.check) info.check(c, *this);
     }
     pending.clear();
-    // Whole-component checks see every field of the file filled.
-    for (Component* c : checked_) {
-      currentObject_ = &c->object();
-      currentClass_ = c->classInfo().name;
-      c->classInfo().check(*c, *this);
-    }
-    checked_.clear();
   }
 
   // --- LoadContext
@@ -329,7 +322,6 @@ class Builder : public LoadContext {
   std::string currentClass_;
   std::vector<std::string_view> rootNames_;
   std::vector<std::string_view> names_;
-  std::vector<Component*> checked_;  // components whose class has a whole-component check
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
 };
