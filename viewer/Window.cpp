@@ -30,6 +30,14 @@ std::optional<Key> keyOf(int key) {
       return Key::Escape;
     case GLFW_KEY_BACKSPACE:
       return Key::Backspace;
+    case GLFW_KEY_UP:
+      return Key::Up;
+    case GLFW_KEY_DOWN:
+      return Key::Down;
+    case GLFW_KEY_LEFT:
+      return Key::Left;
+    case GLFW_KEY_RIGHT:
+      return Key::Right;
     default:
       return std::nullopt;
   }
@@ -87,8 +95,11 @@ Window::Window(const Options& o) {
     inputOf(win).buttonChanged(b, action == GLFW_PRESS);
   });
   glfwSetKeyCallback(window_, [](GLFWwindow* win, int key, int, int action, int) {
-    if (action != GLFW_PRESS) return;
-    if (auto k = keyOf(key)) inputOf(win).keyPressed(*k);
+    if (action == GLFW_REPEAT) return;
+    if (auto k = keyOf(key)) {
+      if (action == GLFW_PRESS) inputOf(win).keyPressed(*k);
+      else inputOf(win).keyReleased(*k);
+    }
   });
 }
 

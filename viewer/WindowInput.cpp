@@ -9,7 +9,8 @@ const char* keyName(Key k) {
   static const char* names[] = {
       "A", "B", "C", "D", "E", "F", "G", "H", "I",     "J",     "K",      "L",        "M", "N",
       "O", "P", "Q", "R", "S", "T", "U", "V", "W",     "X",     "Y",      "Z",        "0", "1",
-      "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Enter", "Escape", "Backspace"};
+      "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Enter", "Escape", "Backspace",
+      "Up", "Down", "Left", "Right"};
   static_assert(sizeof names / sizeof names[0] == static_cast<size_t>(Key::Count));
   return names[static_cast<int>(k)];
 }
@@ -32,6 +33,10 @@ void WindowInput::keyPressed(Key key) {
   queue_.push_back({Event::Kind::Key, cursor_, 0, true, key});
 }
 
+void WindowInput::keyReleased(Key key) {
+  queue_.push_back({Event::Kind::KeyUp, cursor_, 0, false, key});
+}
+
 void WindowInput::apply(Engine& engine) {
   if (underlying_) underlying_->apply(engine);
   Input& input = engine.input();
@@ -52,6 +57,10 @@ void WindowInput::apply(Engine& engine) {
       case Event::Kind::Key:
         trace.event("input").str("kind", "key").str("key", keyName(e.key));
         input.pressKey(e.key);
+        input.holdKey(e.key, true);
+        break;
+      case Event::Kind::KeyUp:
+        input.holdKey(e.key, false);
         break;
     }
   }

@@ -26,6 +26,8 @@ class WindowInput : public InputSource {
   // button: 0 primary, 1 secondary, 2 middle.
   void buttonChanged(int button, bool down);
   void keyPressed(Key key);
+  // Held keys (the arrows steer the joystick) are released here; not traced.
+  void keyReleased(Key key);
 
   // Another source applied first in each input phase (a replay played in the window).
   void setUnderlying(InputSource* source) { underlying_ = source; }
@@ -33,7 +35,7 @@ class WindowInput : public InputSource {
 
  private:
   struct Event {
-    enum class Kind { Move, Button, Key } kind;
+    enum class Kind { Move, Button, Key, KeyUp } kind;
     Vec2 at;
     int button;
     bool down;

@@ -205,6 +205,7 @@ struct FieldTraits<std::vector<T>> {
     for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
       if (!FieldTraits<T>::read(out[i], v[i], ctx, error)) {
         error = "entry " + std::to_string(i) + ": " + error;
+        out.clear();  // what a list refers to is not checked against a half-read list
         return false;
       }
     }

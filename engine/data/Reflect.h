@@ -11,6 +11,7 @@
 // That one description is what the loader reads scene data with, what validation checks,
 // what the dump and trace print, and how scene buttons and replays call operations by name.
 // A field is required unless marked optional; a list field may demand a minimum length.
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "engine/data/FieldTraits.h"
 #include "engine/scene/Component.h"
+#include "engine/trace/Trace.h"
 
 namespace ts {
 

@@ -16,6 +16,10 @@ std::optional<Key> keyFromName(std::string_view name) {
   if (name == "Enter") return Key::Enter;
   if (name == "Escape") return Key::Escape;
   if (name == "Backspace") return Key::Backspace;
+  if (name == "Up") return Key::Up;
+  if (name == "Down") return Key::Down;
+  if (name == "Left") return Key::Left;
+  if (name == "Right") return Key::Right;
   return std::nullopt;
 }
 

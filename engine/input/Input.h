@@ -17,10 +17,12 @@ enum class Key : int {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
   Space, Enter, Escape, Backspace,
+  Up, Down, Left, Right,
   Count
 };
 
-// "V", "2" (main row), "Space", "Enter", "Escape", "Backspace"; nullopt when unknown.
+// "V", "2" (main row), "Space", "Enter", "Escape", "Backspace", "Up", "Down", "Left",
+// "Right" (arrows); nullopt when unknown.
 std::optional<Key> keyFromName(std::string_view name);
 
 class Input {
@@ -29,6 +31,8 @@ class Input {
   void beginFrame();
 
   bool keyDown(Key k) const { return keysDown_[static_cast<int>(k)]; }
+  // The key is held down now (from its press to its release).
+  bool keyHeld(Key k) const { return keysHeld_[static_cast<int>(k)]; }
   bool pointerDown(int button) const { return button >= 0 && button < 3 && down_[button]; }
   bool pointerUp(int button) const { return button >= 0 && button < 3 && up_[button]; }
   bool pointerHeld(int button) const { return button >= 0 && button < 3 && held_[button]; }
@@ -39,6 +43,7 @@ class Input {
 
   // For input sources.
   void pressKey(Key k) { keysDown_[static_cast<int>(k)] = true; }
+  void holdKey(Key k, bool held) { keysHeld_[static_cast<int>(k)] = held; }
   void pointerEvent(int button, bool down, Vec2 position);
   void movePointer(Vec2 position) { pointer_ = position; }
   void setStick(Vec2 axes) { stick_ = axes; }
@@ -53,6 +58,7 @@ class Input {
 
  private:
   std::bitset<static_cast<int>(Key::Count)> keysDown_;
+  std::bitset<static_cast<int>(Key::Count)> keysHeld_;
   bool down_[3] = {}, up_[3] = {}, held_[3] = {};
   Vec2 pointer_{0.0f};
   Vec2 stick_{0.0f};

@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/runtime/Engine.h"
@@ -23,6 +24,34 @@ glm::mat4 Camera::viewMatrix() const {
 
 glm::mat4 Camera::projection(float aspect) const {
   return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip);
+}
+
+Camera::Ray Camera::screenPointToRay(Vec2 screen) const {
+  // Camera space at unit depth: x right, y up, z forward.
+  const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+  const float aspect = kScreenWidth / kScreenHeight;
+  const Vec3 local((screen.x / kScreenWidth * 2.0f - 1.0f) * tanHalf * aspect,
+                   (screen.y / kScreenHeight * 2.0f - 1.0f) * tanHalf, 1.0f);
+  const Quat rot = object().rotation();
+  return {object().position() + rot * (local * nearClip), glm::normalize(rot * local)};
+}
+
+Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
+  const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+  const float aspect = kScreenWidth / kScreenHeight;
+  const Vec3 local((screen.x / kScreenWidth * 2.0f - 1.0f) * tanHalf * aspect,
+                   (screen.y / kScreenHeight * 2.0f - 1.0f) * tanHalf, 1.0f);
+  return object().position() + object().rotation() * (local * screen.z);
+}
+
+Vec3 Camera::worldToScreenPoint(Vec3 world) const {
+  const Vec3 local = glm::inverse(object().rotation()) * (world - object().position());
+  const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+  const float aspect = kScreenWidth / kScreenHeight;
+  if (local.z == 0.0f) return Vec3(0.0f);
+  const float x = local.x / (local.z * tanHalf * aspect);
+  const float y = local.y / (local.z * tanHalf);
+  return {(x + 1.0f) * 0.5f * kScreenWidth, (y + 1.0f) * 0.5f * kScreenHeight, local.z};
 }
 
 Camera* Camera::view(const Engine& engine) {

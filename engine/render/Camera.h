@@ -27,6 +27,22 @@ class Camera : public Component {
   // Camera to clip space for a viewport of this width / height.
   glm::mat4 projection(float aspect) const;
 
+  // The reference screen that overlay and pointer positions are given on (pixels, origin
+  // bottom-left, y up); the window shows it letterboxed.
+  static constexpr float kScreenWidth = 1080.0f;
+  static constexpr float kScreenHeight = 1920.0f;
+  struct Ray {
+    Vec3 origin;     // world, on the near plane
+    Vec3 direction;  // world, unit
+  };
+  // The ray from the camera through a point of the reference screen.
+  Ray screenPointToRay(Vec2 screen) const;
+  // The world point under a screen point at `screen.z` world units in front of the camera.
+  Vec3 screenToWorldPoint(Vec3 screen) const;
+  // A world point on the reference screen; z is its distance in front of the camera
+  // (negative: behind).
+  Vec3 worldToScreenPoint(Vec3 world) const;
+
   // The order of the last activation; larger is more recent.
   uint64_t activationOrder() const { return activation_; }
   void onActivated() override;

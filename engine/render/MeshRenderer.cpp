@@ -22,7 +22,7 @@ void MeshRenderer::setMaterial(int slot, const Material& material) {
 }
 
 void MeshRenderer::describe(ClassBinder<MeshRenderer>& d) {
-  d.field("mesh", &MeshRenderer::mesh).field("materials", &MeshRenderer::materials_).minLength(1);
+  d.field("mesh", &MeshRenderer::mesh).optional().field("materials", &MeshRenderer::materials_).minLength(1);
 }
 TAPSTORY_CLASS(MeshRenderer)
 

@@ -1,9 +1,13 @@
 #include "engine/runtime/Engine.h"
 
 #include "engine/animation/AnimationController.h"
+#include "engine/overlay/Joystick.h"
 #include "engine/overlay/Overlay.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Trail.h"
 #include "engine/scene/SceneScript.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace ts {
 
@@ -98,6 +102,11 @@ void Engine::setTimeScale(float scale) {
   trace_.event("timescale").num("value", scale);
 }
 
+void Engine::forgetTweensOf(SceneObject& object) {
+  if (kept_) kept_->tweens().forgetObject(object);
+  if (scene_) scene_->tweens().forgetObject(object);
+}
+
 void Engine::keepAcrossLoads(SceneObject& object) {
   if (object.parent()) throw SceneDataError(object.path() + ": only a root object is kept across loads");
   Scene& from = object.scene();
@@ -131,16 +140,59 @@ void Engine::routePointer() {
     kept_->visit(consider);
     if (e.down) {
       pressed_ = hit ? Ref<Button>(hit) : Ref<Button>();
+      if (!hit && !pressJoystick(e.position)) tapAt(e.position);
     } else {
       if (hit && pressed_.tryGet() == hit) hit->press();
       pressed_.reset();
+      for (Scene* s : {scene_.get(), kept_.get()})
+        for (Joystick* j : s->joysticks)
+          if (j) j->release();
     }
   }
+  for (Scene* s : {scene_.get(), kept_.get()})
+    for (Joystick* j : s->joysticks)
+      if (j) j->follow(input_);
+}
+
+bool Engine::pressJoystick(Vec2 at) {
+  // The last in scene order is drawn on top.
+  for (Scene* s : {kept_.get(), scene_.get()})
+    for (auto it = s->joysticks.rbegin(); it != s->joysticks.rend(); ++it)
+      if (Joystick* j = *it; j && j->isActiveAndEnabled() && j->press(at)) return true;
+  return false;
+}
+
+SceneObject* Engine::tapAt(Vec2 screen) {
+  Camera* camera = Camera::view(*this);
+  if (!camera) return nullptr;
+  const Camera::Ray ray = camera->screenPointToRay(screen);
+  const float reach = camera->farClip - camera->nearClip;
+  RaycastHit hit;
+  bool found = false;
+  for (Scene* s : {scene_.get(), kept_.get()}) {
+    RaycastHit h;
+    if (s->hasPhysics() && s->physics().raycast(ray.origin, ray.direction, found ? hit.distance : reach, kAllLayers, h)) {
+      hit = h;
+      found = true;
+    }
+  }
+  if (!found) return nullptr;
+  tap(*hit.object);
+  return hit.object;
+}
+
+void Engine::tap(SceneObject& object) {
+  std::vector<SceneScript*> scripts;
+  for (const auto& c : object.components())
+    if (auto* s = dynamic_cast<SceneScript*>(c.get())) scripts.push_back(s);
+  for (SceneScript* s : scripts)
+    if (!s->removed() && s->created() && s->isActiveAndEnabled()) callHook(*s, [s] { s->onTap(); });
 }
 
 void Engine::frame(double realDt) {
   ++frame_;
   realTime_ += realDt;
+  debugLines_.clear();
   // A scale set from here on, even by a scene-start hook, acts from the next frame.
   const double scale = timeScale_;
   scheduler_.beginFrame();
@@ -165,6 +217,9 @@ void Engine::frame(double realDt) {
       deltaTime_ = kFixedStep;
       kept_->runPhysicsStepHooks();
       scene_->runPhysicsStepHooks();
+      // Simulation, then contact hooks.
+      for (Scene* s : {kept_.get(), scene_.get()})
+        if (s->hasPhysics()) s->physics().step(kFixedStep);
     }
     if (steps == 8 && physicsDebt_ > kFixedStep) physicsDebt_ = 0.0;  // drop what cannot be caught up
     deltaTime_ = frameDelta;
@@ -182,7 +237,9 @@ void Engine::frame(double realDt) {
   // 6. Timed steps due by the clock, in the order of their nominal times.
   scheduler_.runDue(time_);
 
-  // 7. Running tweens advance to the clock (none yet in this runtime).
+  // 7. Running tweens advance to the clock (those that completed wrote their end in 6).
+  kept_->tweens().advance(time_);
+  scene_->tweens().advance(time_);
 
   // 8. Animation controllers: requested states are entered.
   for (Scene* s : {kept_.get(), scene_.get()})

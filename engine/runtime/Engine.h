@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/render/DebugLines.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/ProgressStore.h"
@@ -50,6 +51,8 @@ class Engine {
   Trace& trace() { return trace_; }
   Input& input() { return input_; }
   Random& random() { return random_; }
+  // Lines drawn over this frame in development builds.
+  DebugLines& debugLines() { return debugLines_; }
   void setInputSource(InputSource* source) { inputSource_ = source; }
 
   // Global time scale; a change acts from the next frame's clock step. Traced.
@@ -64,6 +67,9 @@ class Engine {
   double timeline() const { return time_; }
   long long frameNumber() const { return frame_; }
   double realTime() const { return realTime_; }
+
+  // An object with tweens is being destroyed: every scene's tweens on it end quietly.
+  void forgetTweensOf(SceneObject& object);
 
   // Keeps a root object (and its subtree) alive across scene loads.
   void keepAcrossLoads(SceneObject& object);
@@ -80,10 +86,17 @@ class Engine {
   }
   void reportError(const Component* script, const char* what);
 
+  // Casts the view camera's ray through a point of the reference screen and calls the tap
+  // hooks of the scripts on the first object hit (any layer); returns it, or nullptr.
+  SceneObject* tapAt(Vec2 screen);
+  // Calls the tap hooks of the enabled scripts on the object, in order.
+  void tap(SceneObject& object);
+
  private:
   void performLoad(int index);
   void makeCurrent(std::unique_ptr<Scene> scene);
   void routePointer();
+  bool pressJoystick(Vec2 at);
 
   SceneManager scenes_;
   Scheduler scheduler_;
@@ -91,6 +104,7 @@ class Engine {
   Trace trace_;
   Input input_;
   Random random_;
+  DebugLines debugLines_;
   InputSource* inputSource_ = nullptr;
   std::unique_ptr<LogSink> traceLog_;
 

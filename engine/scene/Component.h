@@ -40,6 +40,14 @@ class Component : public Tracked {
   // "Path/To/Object#Class" — for messages.
   std::string path() const;
 
+  // A component owned by another one instead of listed on an object (a state callback):
+  // its class, and the object whose scene it works in (set by its holder before it runs).
+  // A null `info` keeps the class it has.
+  void bindPart(const ClassInfo* info, SceneObject* owner) {
+    if (info) info_ = info;
+    owner_ = owner;
+  }
+
   // Engine components hook into their scene's per-frame phases here (animation, overlay).
   virtual void onAttach() {}
   virtual void onDetach() {}

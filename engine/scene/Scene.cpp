@@ -3,21 +3,34 @@
 #include <algorithm>
 
 #include "engine/data/SceneLoader.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneScript.h"
+#include "engine/tween/TweenRunner.h"
 
 namespace ts {
 
 Scene::Scene(Engine& engine, std::string name, std::string file, int index)
-    : engine_(&engine), name_(std::move(name)), file_(std::move(file)), index_(index) {}
+    : engine_(&engine),
+      name_(std::move(name)),
+      file_(std::move(file)),
+      index_(index),
+      tweens_(std::make_unique<TweenRunner>(engine)) {}
 
 Scene::~Scene() {
+  // The tweens go first, quietly, so that the objects leaving below need not tell them.
+  tweens_->endAll();
   // Children before parents is not needed: every object expires its own Refs.
   scripts_.clear();
   pendingStart_.clear();
   roots_.clear();
   graveyard_.clear();
   objectGraveyard_.clear();
+}
+
+PhysicsWorld& Scene::physics() {
+  if (!physics_) physics_ = std::make_unique<PhysicsWorld>(*this);
+  return *physics_;
 }
 
 SceneObject& Scene::addRoot(std::string name) {
@@ -139,6 +152,9 @@ void Scene::retire(std::unique_ptr<Component> c) { graveyard_.push_back(std::mov
 void Scene::markForRemoval(Component& c) { pendingRemoval_.push_back(&c); }
 
 void Scene::endOfFrame() {
+  // Contacts of colliders disabled, deactivated or destroyed this frame end before the
+  // destroyed objects go.
+  if (physics_) physics_->endLeftContacts();
   for (SceneObject* o : pendingDestroy_) {
     engine_->trace().event("destroy").str("obj", o->path());
     std::unique_ptr<SceneObject> owned;

@@ -17,6 +17,9 @@ class Engine;
 class SceneScript;
 class AnimationController;
 class Trail;
+class PhysicsWorld;
+class Joystick;
+class TweenRunner;
 
 class Scene {
  public:
@@ -84,6 +87,13 @@ class Scene {
   // Trails sampled after the animation phase, in attach order (null once detached).
   std::vector<Trail*> trails;
   size_t scriptCount() const { return scripts_.size(); }
+  // The scene's physics world (bodies, colliders, contacts, ray casts); made on first use.
+  PhysicsWorld& physics();
+  bool hasPhysics() const { return physics_ != nullptr; }
+  // On-screen joysticks, in attach order (null once detached).
+  std::vector<Joystick*> joysticks;
+  // The tweens started by this scene's scripts; they end with the scene.
+  TweenRunner& tweens() const { return *tweens_; }
 
  private:
   template <class F>
@@ -99,6 +109,7 @@ class Scene {
   int index_;
   bool built_ = false;
   uint64_t nextOrder_ = 0;
+  std::unique_ptr<TweenRunner> tweens_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   bool listsHaveGaps_ = false;  // scripts_ / pendingStart_ hold nulls of scripts that left
   std::vector<SceneScript*> scripts_;       // creation order; removed ones skipped
@@ -107,6 +118,7 @@ class Scene {
   std::vector<SceneObject*> pendingDestroy_;
   std::vector<std::unique_ptr<Component>> graveyard_;
   std::vector<std::unique_ptr<SceneObject>> objectGraveyard_;
+  std::unique_ptr<PhysicsWorld> physics_;
 };
 
 }  // namespace ts

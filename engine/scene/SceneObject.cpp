@@ -9,6 +9,7 @@ namespace ts {
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() {
+  if (tweens_) scene_->engine().forgetTweensOf(*this);
   expireRefs();
   for (auto& c : components_) {
     c->expireRefs();

@@ -99,6 +99,7 @@ class SceneObject : public Tracked {
 
  private:
   friend class Scene;
+  friend class TweenRunner;
   void activateSubtree();
 
   Scene* scene_;
@@ -107,6 +108,7 @@ class SceneObject : public Tracked {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool detached_ = false;
+  uint32_t tweens_ = 0;  // tweens of any scene's pool that act on it (told when it goes)
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;

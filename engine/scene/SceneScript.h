@@ -13,14 +13,19 @@
 //   onSceneStart   once, before the first frame in which the script is enabled and its
 //                  object active [1]; in creation order.
 //   onPhysicsStep  every fixed physics step of 0.02 scaled seconds, before the simulation [3].
-//   onContactBegin / onContactEnd   after a physics step, with the other body's object [3].
-//   onTap          the player tapped this object's collider [4].
+//   onContactBegin / onContactEnd   after a physics step, with the other side's object (the
+//                  object of its body, or of its collider without a body) [3]; an end caused
+//                  by a collider that left the world may also come at the end of the frame
+//                  [9]. See PhysicsWorld.h.
+//   onTap          a press not taken by the overlay hit this object's collider first (ray
+//                  from the view camera), or a replay's tap step named it [4].
 //   onFrame        every frame, for started, enabled scripts on active objects [5], in
 //                  creation order. Objects created during the frame first get it next frame.
 #include "engine/data/Reflect.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/TimedSequence.h"
+#include "engine/tween/Tween.h"
 
 namespace ts {
 
@@ -42,6 +47,8 @@ class SceneScript : public Component {
   SequenceHandle start(TimedSequence sequence);
   // Stops a sequence; an ended or empty handle does nothing.
   void stop(SequenceHandle handle);
+  // Starts tweens in this script's scene (engine/tween/Tween.h): tweens().move(...).
+  Tweens tweens();
 
  private:
   friend class Scene;

@@ -1,6 +1,9 @@
 #include "engine/store/ProgressStore.h"
 
+// The browser build keeps progress in local storage instead (BrowserProgressStore.cpp).
+#if !defined(__EMSCRIPTEN__)
 #include <sqlite3.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,7 @@ class MemoryProgressStore final : public ProgressStore {
   void persist(const Writes&) override {}
 };
 
+#if !defined(__EMSCRIPTEN__)
 class Statement {
  public:
   Statement() = default;
@@ -232,9 +236,11 @@ class SqliteProgressStore final : public ProgressStore {
   std::map<std::string, int32_t, std::less<>> unsaved_;
   bool failing_ = false;
 };
+#endif
 
 }  // namespace
 
+#if !defined(__EMSCRIPTEN__)
 std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& path) {
   if (path == ":memory:") return inMemory();
   std::string reason;
@@ -247,6 +253,7 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& path) {
                "; progress is kept in memory for this run");
   return inMemory();
 }
+#endif
 
 std::unique_ptr<ProgressStore> ProgressStore::inMemory() {
   return std::make_unique<MemoryProgressStore>();

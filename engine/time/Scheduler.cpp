@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Errors.h"
+
 namespace ts {
 
 namespace {
@@ -112,7 +114,7 @@ void Scheduler::moveTo(const Component* script, Owner owner) {
 // may be never; once they are the larger part, they go in one sweep (amortised, as each
 // sweep follows at least as many stops as entries it keeps).
 void Scheduler::dropStaleWhenMostly() {
-  if (heap_.size() + nextFrame_.size() > 2 * live_ + 1024) dropStale();
+  if (heap_.size() + nextFrame_.size() > 2 * (live_ + eventEntries_) + 1024) dropStale();
 }
 
 bool Scheduler::running(SequenceHandle handle) const {
@@ -123,8 +125,39 @@ bool Scheduler::running(SequenceHandle handle) const {
 Scheduler::Entry Scheduler::entryFor(double at, uint32_t s) {
   if (order_ >= orderLimit_) renumber();
   Entry e{at, s, order_++};
-  slot(s).waitOrder = e.order;
+  if (!isEvent(s)) slot(s).waitOrder = e.order;
   return e;
+}
+
+uint8_t Scheduler::addEvents(TimedEvents* events) {
+  for (size_t i = 0; i < events_.size(); ++i)
+    if (!events_[i]) return (events_[i] = events, static_cast<uint8_t>(i));
+  if (events_.size() == kMaxEventSources) throw SceneDataError("too many sources of timed events");
+  events_.push_back(events);
+  return static_cast<uint8_t>(events_.size() - 1);
+}
+
+void Scheduler::removeEvents(uint8_t number) {
+  if (number >= events_.size() || !events_[number]) return;
+  events_[number] = nullptr;
+  dropStale();  // before the number can be given again
+}
+
+uint32_t Scheduler::scheduleEvent(uint8_t number, uint32_t id, double at) {
+  Entry e = entryFor(at, kEventBit | (uint32_t(number) << kEventIdBits) | (id & kEventIdMask));
+  ++eventEntries_;
+  growFor(heap_);
+  heap_.push_back(e);
+  std::push_heap(heap_.begin(), heap_.end(), Later{});
+  return e.order;
+}
+
+uint32_t Scheduler::scheduleEventNextFrame(uint8_t number, uint32_t id) {
+  Entry e = entryFor(0.0, kEventBit | (uint32_t(number) << kEventIdBits) | (id & kEventIdMask));
+  ++eventEntries_;
+  growFor(nextFrame_);
+  nextFrame_.push_back(e);
+  return e.order;
 }
 
 void Scheduler::waitSeconds(uint32_t s, double seconds) {
@@ -160,7 +193,10 @@ void Scheduler::renumber() {
   order_ = 0;
   for (Entry* e : all) {
     e->order = order_++;
-    slot(e->slot).waitOrder = e->order;
+    if (isEvent(e->slot))
+      eventSource(e->slot)->reorderEvent(e->slot & kEventIdMask, e->order);
+    else
+      slot(e->slot).waitOrder = e->order;
   }
   std::make_heap(heap_.begin(), heap_.end(), Later{});
 }
@@ -173,6 +209,11 @@ void Scheduler::dropStale() {
   nextFrame_.erase(std::remove_if(nextFrame_.begin(), nextFrame_.end(), stale), nextFrame_.end());
   heap_.erase(std::remove_if(heap_.begin(), heap_.end(), stale), heap_.end());
   std::make_heap(heap_.begin(), heap_.end(), Later{});
+  eventEntries_ = 0;
+  for (const Entry& e : heap_) eventEntries_ += isEvent(e.slot);
+  for (const Entry& e : nextFrame_) eventEntries_ += isEvent(e.slot);
+  for (size_t i = joiningNext_; i < joining_.size(); ++i)
+    eventEntries_ += isEvent(joining_[i].slot) && joining_[i].order != kNotWaiting;
 }
 
 void Scheduler::setClock(double clock) {
@@ -204,9 +245,13 @@ void Scheduler::runDue(double clock) {
     } else {
       break;
     }
+    if (isEvent(e.slot) && e.order != kNotWaiting) --eventEntries_;
     if (!live(e)) continue;  // stopped meanwhile
     now_ = e.at;
-    resume(e.slot);
+    if (isEvent(e.slot))
+      eventSource(e.slot)->fireEvent(e.slot & kEventIdMask);
+    else
+      resume(e.slot);
   }
   joining_.clear();
   joiningNext_ = 0;
@@ -225,6 +270,7 @@ void Scheduler::endAll() {
     if (slot(s).handle && !findRunning(s)) freeSlot(s);
   heap_.clear();
   nextFrame_.clear();
+  eventEntries_ = 0;
 }
 
 size_t Scheduler::memoryBytes() const {

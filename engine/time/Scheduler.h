@@ -18,6 +18,19 @@
 
 namespace ts {
 
+// Timed events other than sequence steps (a scene's tween completions) on the same
+// timeline, so that both interleave by nominal time.
+class TimedEvents {
+ public:
+  virtual ~TimedEvents() = default;
+  // The event scheduled with this order is still wanted (not stopped, id not reused).
+  virtual bool eventLive(uint32_t id, uint32_t order) const = 0;
+  // Runs at the event's nominal time (Scheduler::now()).
+  virtual void fireEvent(uint32_t id) = 0;
+  // Orders are renumbered now and then; the pending event of `id` now has this order.
+  virtual void reorderEvent(uint32_t id, uint32_t order) = 0;
+};
+
 class Scheduler {
  public:
   // Something that owns sequences and ends them all at once (a scene).
@@ -58,6 +71,19 @@ class Scheduler {
   void setErrorReporter(ErrorReporter reporter) { reporter_ = reporter; }
   void reportError(uint32_t slot, const char* what);
 
+  // An entry's slot with the top bit set is an event of another source: its number in the
+  // next 7 bits, its id in the low 24.
+  static constexpr uint32_t kEventIdMask = (1u << 24) - 1;
+
+  // Other timed events. A source gets a number (at most 127 at a time); removing it
+  // drops its pending events.
+  uint8_t addEvents(TimedEvents* events);
+  void removeEvents(uint8_t number);
+  // Schedules event `id` (below 2^24) of a source at absolute time `at`; returns its order.
+  uint32_t scheduleEvent(uint8_t number, uint32_t id, double at);
+  // The same, due in the next frame's pass at that frame's clock.
+  uint32_t scheduleEventNextFrame(uint8_t number, uint32_t id);
+
   // For the awaiters.
   void waitSeconds(uint32_t slot, double seconds);
   void waitNextFrame(uint32_t slot);
@@ -88,8 +114,18 @@ class Scheduler {
 
   Slot& slot(uint32_t s) { return pages_[s >> kPageBits][s & ((1u << kPageBits) - 1)]; }
   const Slot& slot(uint32_t s) const { return pages_[s >> kPageBits][s & ((1u << kPageBits) - 1)]; }
+  static constexpr uint32_t kEventBit = 1u << 31;
+  static constexpr uint32_t kEventIdBits = 24;
+  static constexpr size_t kMaxEventSources = 127;
+  static bool isEvent(uint32_t s) { return (s & kEventBit) != 0; }
+  TimedEvents* eventSource(uint32_t s) const { return events_[(s & ~kEventBit) >> kEventIdBits]; }
   bool live(const Entry& e) const {
-    return e.order != kNotWaiting && slot(e.slot).handle && slot(e.slot).waitOrder == e.order;
+    if (e.order == kNotWaiting) return false;
+    if (isEvent(e.slot)) {
+      TimedEvents* ev = eventSource(e.slot);
+      return ev && ev->eventLive(e.slot & kEventIdMask, e.order);
+    }
+    return slot(e.slot).handle && slot(e.slot).waitOrder == e.order;
   }
   uint32_t allocateSlot();
   void freeSlot(uint32_t slot);
@@ -121,6 +157,8 @@ class Scheduler {
   double now_ = 0.0;
   size_t live_ = 0;
   ErrorReporter reporter_ = nullptr;
+  std::vector<TimedEvents*> events_;  // by number; null once removed
+  size_t eventEntries_ = 0;           // entries of events pending, live or not
 };
 
 }  // namespace ts

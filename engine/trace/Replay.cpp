@@ -7,6 +7,7 @@
 #include "engine/data/Json.h"
 #include "engine/data/Reflect.h"
 #include "engine/overlay/Overlay.h"
+#include "engine/physics/Collider.h"
 #include "engine/runtime/Engine.h"
 
 namespace ts {
@@ -181,7 +182,13 @@ void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
       SceneObject* o = findObject(engine, step.text);
       if (!o) return fail("no object at this path");
       if (!o->activeInHierarchy()) return fail("the object is inactive");
-      return fail("needs a collider (the object has no enabled collider)");
+      bool collider = false;
+      for (const auto& c : o->components())
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->isActiveAndEnabled()) collider = true;
+      if (!collider) return fail("needs a collider (the object has no enabled collider)");
+      trace.event("input").str("kind", "tap").str("obj", step.text);
+      engine.tap(*o);
+      return;
     }
     case ReplayStep::Kind::TapAt:
       trace.event("input").str("kind", "tapAt").vec2("at", step.point);
@@ -193,10 +200,16 @@ void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
       if (step.text == "move") engine.input().movePointer(step.point);
       else engine.input().pointerEvent(step.button, step.text == "down", step.point);
       return;
-    case ReplayStep::Kind::Stick:
-      trace.event("input").str("kind", "stick").vec2("axes", step.point);
-      engine.input().setStick(glm::clamp(step.point, Vec2(-1.0f), Vec2(1.0f)));
+    case ReplayStep::Kind::Stick: {
+      const Vec2 axes = glm::clamp(step.point, Vec2(-1.0f), Vec2(1.0f));
+      if (axes != step.point && !warnedStick_) {
+        warnedStick_ = true;
+        Log::warning(describeStep(step) + ": stick values lie within -1..1; clamped (said once)");
+      }
+      trace.event("input").str("kind", "stick").vec2("axes", axes);
+      engine.input().setStick(axes);
       return;
+    }
   }
 }
 

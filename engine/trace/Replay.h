@@ -55,6 +55,7 @@ class ReplayPlayer : public InputSource {
   Replay replay_;
   size_t next_ = 0;
   std::string failure_;
+  bool warnedStick_ = false;
 };
 
 }  // namespace ts

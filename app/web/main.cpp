@@ -1,0 +1,157 @@
+// The game in the browser: the page's canvas, its mouse, touches and keys, progress in the
+// page's local storage, one engine frame per animation frame of the browser.
+//
+// The page (app/web/index.html) checks for WebGL 2 before it loads this program and shows
+// what goes wrong in the page itself. For tests and measurements the page may ask, before it
+// loads, for the trace (window.tapstoryTrace = [] collects its lines); the first frame drawn
+// of each scene is noted in window.tapstoryFirstFrame[index] (performance.now(), ms).
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/Headless.h"
+#include "app/Session.h"
+#include "viewer/BrowserWindow.h"
+#include "viewer/Gl.h"
+#include "viewer/Renderer.h"
+#include "viewer/ViewerError.h"
+
+namespace {
+
+EM_JS(void, ts_page_notice, (int isError, const char* text), {
+  var notice = document.getElementById("notice");
+  if (!notice) return;
+  notice.textContent = UTF8ToString(text);
+  notice.className = isError ? "error" : "warning";
+  notice.hidden = false;
+});
+
+EM_JS(void, ts_page_fatal, (const char* text), {
+  if (Module.showFatal) Module.showFatal(UTF8ToString(text));
+});
+
+EM_JS(int, ts_page_wants_trace, (), { return Array.isArray(window.tapstoryTrace) ? 1 : 0; });
+
+EM_JS(void, ts_page_trace, (const char* line, int length), {
+  window.tapstoryTrace.push(UTF8ToString(line, length));
+});
+
+EM_JS(void, ts_page_scene_drawn, (int scene), {
+  var drawn = window.tapstoryFirstFrame = window.tapstoryFirstFrame || {};
+  if (!(scene in drawn)) drawn[scene] = performance.now();
+  var message = document.getElementById("message");
+  if (message) message.hidden = true;
+});
+
+}  // namespace
+
+namespace ts {
+
+// Where progress is kept: the name of the page's local storage item.
+std::string defaultStorePath() {
+  return "tapstory.progress";
+}
+
+namespace {
+
+// A frame that took longer (a hidden tab, a stall) advances the game by this much only.
+constexpr double kLongestFrame = 0.1;
+
+// Warnings and errors as one line at the foot of the page (the last one stays).
+class NoticeSink : public LogSink {
+ public:
+  void write(LogLevel level, std::string_view message) override {
+    if (level == LogLevel::Info) return;
+    std::string text(message);
+    ts_page_notice(level == LogLevel::Error, text.c_str());
+  }
+};
+
+class PageTraceSink : public TraceSink {
+ public:
+  void line(std::string_view l) override { ts_page_trace(l.data(), static_cast<int>(l.size())); }
+};
+
+struct Page {
+  RunOptions options;
+  NoticeSink notice;
+  PageTraceSink trace;
+  std::unique_ptr<Session> session;
+  std::unique_ptr<BrowserWindow> window;
+  std::unique_ptr<Renderer> renderer;
+  double last = 0.0;
+  int drawnScene = -1;
+};
+
+Page* page = nullptr;
+
+void draw(Page& p) {
+  p.window->fitCanvas();
+  int w = 0, h = 0;
+  p.window->framebufferSize(w, h);
+  p.renderer->render(p.session->engine(), w, h);
+}
+
+void frame(void* arg) {
+  Page& p = *static_cast<Page*>(arg);
+  Engine& engine = p.session->engine();
+  const double now = p.window->time();
+  const double dt = std::clamp(now - p.last, 1e-4, kLongestFrame);
+  p.last = now;
+  engine.frame(dt);
+  p.session->afterFrame();
+  draw(p);
+  const int scene = engine.scenes().currentIndex();
+  if (scene != p.drawnScene) {
+    p.drawnScene = scene;
+    ts_page_scene_drawn(scene);
+  }
+}
+
+}  // namespace
+}  // namespace ts
+
+// Draws the current frame `frames` times, each to the pixels (glFinish), without advancing
+// the game; the mean milliseconds per frame. For the browser benchmark (bench/web).
+extern "C" EMSCRIPTEN_KEEPALIVE double tapstory_render_bench(int frames) {
+  if (!ts::page || !ts::page->renderer || frames <= 0) return -1.0;
+  ts::draw(*ts::page);  // warm-up
+  glFinish();
+  const double start = emscripten_get_now();
+  for (int i = 0; i < frames; ++i) {
+    ts::draw(*ts::page);
+    glFinish();
+  }
+  return (emscripten_get_now() - start) / frames;
+}
+
+int main() {
+  using namespace ts;
+  // Lives as long as the page: the browser calls frame() after main has returned.
+  page = new Page;
+  Page& p = *page;
+  Log::addSink(&p.notice);
+  p.options.store = defaultStorePath();
+  int code = 0;
+  p.session = Session::open(p.options, code);
+  if (!p.session) {
+    ts_page_fatal("The game's scenes could not be loaded (the browser's console says why).");
+    return code;
+  }
+  if (ts_page_wants_trace()) p.session->engine().trace().addSink(&p.trace);
+  try {
+    p.window = std::make_unique<BrowserWindow>();
+    p.renderer = std::make_unique<Renderer>("/assets/fonts/DejaVuSans.ttf");
+  } catch (const ViewerError& e) {
+    ts_page_fatal(e.what());
+    return 2;
+  }
+  p.session->engine().setInputSource(&p.window->input());
+  p.last = p.window->time();
+  emscripten_set_main_loop_arg(&frame, page, 0, false);
+  return 0;
+}
+#endif

@@ -1,0 +1,22 @@
+# cmake -DBUILD_LIST=<packed>/assets/build.json -P CheckBuildList.cmake
+# Fails the browser build when the scene list names a file that is not among the packed
+# assets: the page could only find out when a player reaches that scene.
+file(READ ${BUILD_LIST} text)
+string(JSON count ERROR_VARIABLE error LENGTH "${text}" scenes)
+if(error)
+  message(FATAL_ERROR "${BUILD_LIST}: needs {\"scenes\": [...]}: ${error}")
+endif()
+get_filename_component(base ${BUILD_LIST} DIRECTORY)
+set(missing "")
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON scene GET "${text}" scenes ${i})
+    if(NOT EXISTS ${base}/${scene} OR IS_DIRECTORY ${base}/${scene})
+      string(APPEND missing "\n  assets/build.json: scene ${i}: ${scene} is not among the packed assets")
+    endif()
+  endforeach()
+endif()
+if(missing)
+  message(FATAL_ERROR "the build list names scenes the page would not have:${missing}")
+endif()

@@ -1,0 +1,523 @@
+#include "engine/tween/TweenRunner.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/runtime/Engine.h"
+#include "engine/scene/SceneObject.h"
+
+namespace ts {
+
+namespace {
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
+std::string text(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  std::string out;
+  Trace::appendNumber(out, v);
+  return out;
+}
+std::string text(Vec3 v) {
+  std::string out = "(";
+  for (int i = 0; i < 3; ++i) {
+    if (i) out += ", ";
+    out += text(v[i]);
+  }
+  out += ')';
+  return out;
+}
+
+int axisOf(TweenKind k) { return k == TweenKind::MoveX ? 0 : k == TweenKind::MoveY ? 1 : 2; }
+
+bool isRotation(TweenKind k) {
+  return k == TweenKind::Rotate || k == TweenKind::RotateLocal || k == TweenKind::RotateTo ||
+         k == TweenKind::LookAt;
+}
+
+}  // namespace
+
+TweenRunner::TweenRunner(Engine& engine) : engine_(engine), scheduler_(engine.scheduler()) {
+  events_ = scheduler_.addEvents(this);
+}
+
+TweenRunner::~TweenRunner() {
+  endAll();
+  scheduler_.removeEvents(events_);
+}
+
+uint32_t TweenRunner::allocateSlot() {
+  if (!freeSlots_.empty()) {
+    uint32_t id = freeSlots_.back();
+    freeSlots_.pop_back();
+    return id;
+  }
+  if (slots_.size() > Scheduler::kEventIdMask)
+    throw SceneDataError("more than 16 million tweens at once in one scene");
+  slots_.emplace_back();
+  return static_cast<uint32_t>(slots_.size() - 1);
+}
+
+void TweenRunner::freeSlot(uint32_t id) {
+  Slot& s = slots_[id];
+  if (s.action != kNone) freeAction(s.action);
+  uint32_t generation = s.generation + 1;
+  s = Slot{};
+  s.generation = generation;
+  freeSlots_.push_back(id);
+}
+
+uint32_t TweenRunner::allocateAction() {
+  if (!freeActions_.empty()) {
+    uint32_t i = freeActions_.back();
+    freeActions_.pop_back();
+    return i;
+  }
+  actions_.emplace_back();
+  return static_cast<uint32_t>(actions_.size() - 1);
+}
+
+void TweenRunner::freeAction(uint32_t index) {
+  ActionEntry& a = actions_[index];
+  a.action.reset();
+  a.origin.reset();
+  a.reportTo = nullptr;
+  freeActions_.push_back(index);
+}
+
+void TweenRunner::release(SceneObject* object) {
+  if (object && object->tweens_) --object->tweens_;
+}
+
+bool TweenRunner::validate(const TweenSpec& spec, const Component* origin) const {
+  std::string what = "tween ";
+  what += tweenKindName(spec.kind);
+  if (spec.kind != TweenKind::Interval && !spec.target.object) {
+    what += ": ";
+    if (spec.target.label) {
+      what += '\'';
+      what += spec.target.label;
+      what += '\'';
+    } else {
+      what += "its object";
+    }
+    what += " is not set or refers to a destroyed object";
+  } else {
+    if (spec.target.object) {
+      what += " of '";
+      what += spec.target.object->path();
+      what += '\'';
+    }
+    what += ": ";
+    if (!std::isfinite(spec.seconds) || spec.seconds < 0.0f) {
+      what += "duration: ";
+      what += text(spec.seconds);
+      what += spec.seconds < 0.0f ? " is negative" : " is not finite";
+    } else if (spec.kind == TweenKind::RotateTo ? !finite(spec.toRotation) : !finite(spec.to)) {
+      what += "to: ";
+      what += spec.kind == TweenKind::RotateTo ? std::string("the rotation") : text(spec.to);
+      what += " is not finite";
+    } else if (spec.kind == TweenKind::Jump && spec.hops < 0) {
+      what += "hops: ";
+      what += std::to_string(spec.hops);
+      what += " is negative";
+    } else if (spec.kind == TweenKind::Jump && !std::isfinite(spec.height)) {
+      what += "height: ";
+      what += text(spec.height);
+      what += " is not finite";
+    } else {
+      return true;
+    }
+  }
+  what += "; the tween is not started";
+  engine_.reportError(origin, what.c_str());
+  return false;
+}
+
+TweenHandle TweenRunner::start(const TweenSpec& spec, const Component* origin) {
+  if (!validate(spec, origin)) return {};
+  uint32_t id = allocateSlot();
+  play(id, spec, scheduler_.now());
+  return {id, slots_[id].generation};
+}
+
+void TweenRunner::play(uint32_t id, const TweenSpec& spec, double at) {
+  Hot h;
+  SceneObject* o = spec.target.object;
+  h.object = o;
+  // A zero duration is at its end from the start (its clock may be a hair before `at`).
+  h.start = spec.seconds > 0.0f ? at : -INFINITY;
+  h.inverseSeconds = spec.seconds > 0.0f ? 1.0f / spec.seconds : 1.0f;
+  h.id = id;
+  h.kind = spec.kind;
+  Slot& s = slots_[id];
+  h.ease = s.ease;
+  switch (spec.kind) {
+    case TweenKind::Move:
+      h.v.from = o->position();
+      h.v.to = spec.to;
+      break;
+    case TweenKind::Jump:
+      h.v.from = o->position();
+      h.v.to = spec.to;
+      h.v.height = spec.height;
+      h.v.hops = spec.hops;
+      break;
+    case TweenKind::MoveLocal:
+      h.v.from = o->localPosition();
+      h.v.to = spec.to;
+      break;
+    case TweenKind::MoveX:
+    case TweenKind::MoveY:
+    case TweenKind::MoveZ:
+      h.v.from = Vec3(o->position()[axisOf(spec.kind)], 0.0f, 0.0f);
+      h.v.to = Vec3(spec.to.x, 0.0f, 0.0f);
+      break;
+    case TweenKind::Rotate:
+      h.q.from = o->rotation();
+      h.q.to = eulerToQuat(spec.to);
+      break;
+    case TweenKind::RotateLocal:
+      h.q.from = o->localRotation();
+      h.q.to = eulerToQuat(spec.to);
+      break;
+    case TweenKind::RotateTo:
+      h.q.from = o->rotation();
+      h.q.to = glm::normalize(spec.toRotation);
+      break;
+    case TweenKind::LookAt: {
+      h.q.from = o->rotation();
+      Vec3 d = spec.to - o->position();
+      // Facing the point it stands on keeps the rotation it has.
+      h.q.to = glm::dot(d, d) > 1e-10f ? lookRotation(d) : h.q.from;
+      break;
+    }
+    case TweenKind::Scale:
+      h.v.from = o->localScale();
+      h.v.to = spec.to;
+      break;
+    case TweenKind::Interval:
+      break;
+  }
+  s.state = kPlaying;
+  s.seconds = spec.seconds;
+  s.dense = static_cast<uint32_t>(hot_.size());
+  hot_.push_back(h);
+  if (o) ++o->tweens_;
+  s.order = spec.seconds > 0.0f ? scheduler_.scheduleEvent(events_, id, at + spec.seconds)
+                                : scheduler_.scheduleEventNextFrame(events_, id);
+  if (engine_.trace().on() && o) {
+    if (tracedTo_.size() <= id) tracedTo_.resize(slots_.size());
+    tracedTo_[id] = spec.kind == TweenKind::RotateTo ? quatToEuler(spec.toRotation) : spec.to;
+    trace(hot_.back(), id, "start");
+  }
+}
+
+void TweenRunner::trace(const Hot& h, uint32_t id, const char* phase) {
+  TraceLine line = engine_.trace().event("tween");
+  line.str("obj", h.object->path()).str("kind", tweenKindName(h.kind)).str("phase", phase);
+  line.num("dur", slots_[id].seconds);
+  Vec3 to = id < tracedTo_.size() ? tracedTo_[id] : isRotation(h.kind) ? quatToEuler(h.q.to) : h.v.to;
+  if (h.kind == TweenKind::MoveX || h.kind == TweenKind::MoveY || h.kind == TweenKind::MoveZ)
+    line.num("to", to.x);
+  else
+    line.vec3("to", to);
+}
+
+void TweenRunner::removeHot(uint32_t id) {
+  Slot& s = slots_[id];
+  uint32_t i = s.dense;
+  release(hot_[i].object);
+  if (i + 1 != hot_.size()) {
+    hot_[i] = hot_.back();
+    slots_[hot_[i].id].dense = i;
+  }
+  hot_.pop_back();
+  s.dense = kNone;
+  s.order = kNone;
+}
+
+void TweenRunner::setEase(TweenHandle h, Ease e) {
+  if (!running(h) || slots_[h.id].state != kPlaying) return;
+  slots_[h.id].ease = e;
+  hot_[slots_[h.id].dense].ease = e;
+}
+
+void TweenRunner::setMemberEase(uint32_t member, Ease e) {
+  Slot& s = slots_[member];
+  s.ease = e;
+  if (s.state == kPlaying) hot_[s.dense].ease = e;
+}
+
+void TweenRunner::setAction(TweenHandle h, TweenAction action, const Component* origin) {
+  if (!running(h)) return;
+  Slot& s = slots_[h.id];
+  if (s.action == kNone) s.action = allocateAction();
+  ActionEntry& a = actions_[s.action];
+  a.action = std::move(action);
+  a.origin = Ref<Component>(const_cast<Component*>(origin));
+  a.reportTo = origin;
+}
+
+TweenHandle TweenRunner::beginSequence() {
+  uint32_t id = allocateSlot();
+  slots_[id].state = kSequence;
+  return {id, slots_[id].generation};
+}
+
+uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenSpec& spec, const Component* origin) {
+  if (!running(seqHandle) || slots_[seqHandle.id].state != kSequence) return kNone;
+  if (!validate(spec, origin)) return kNone;
+  uint32_t seq = seqHandle.id;
+  uint32_t id = allocateSlot();
+  Slot& q = slots_[seq];
+  slots_[id].sequence = seq;
+  if (q.dense == kNone && q.next == kNone) {
+    q.dense = id;
+    q.sequence = id;
+    play(id, spec, scheduler_.now());
+    return id;
+  }
+  uint32_t index;
+  if (!freePending_.empty()) {
+    index = freePending_.back();
+    freePending_.pop_back();
+    pending_[index] = spec;
+  } else {
+    index = static_cast<uint32_t>(pending_.size());
+    pending_.push_back(spec);
+  }
+  Slot& m = slots_[id];
+  m.state = kQueued;
+  m.dense = index;
+  if (spec.target.object) ++spec.target.object->tweens_;
+  Slot& last = slots_[slots_[seq].sequence];
+  if (last.state == kQueued) last.next = id;
+  else slots_[seq].next = id;  // the last one is playing: this is the first queued
+  slots_[seq].sequence = id;
+  return id;
+}
+
+bool TweenRunner::running(TweenHandle h) const {
+  return !h.empty() && h.id < slots_.size() && slots_[h.id].generation == h.generation &&
+         (slots_[h.id].state == kPlaying || slots_[h.id].state == kSequence);
+}
+
+void TweenRunner::stop(TweenHandle h) {
+  if (!running(h)) return;
+  if (slots_[h.id].state == kSequence) endSequenceQuietly(h.id);
+  else endQuietly(h.id);
+}
+
+void TweenRunner::endQuietly(uint32_t id) {
+  Slot& s = slots_[id];
+  if (s.state == kPlaying) {
+    removeHot(id);
+  } else if (s.state == kQueued) {
+    release(pending_[s.dense].target.object);
+    pending_[s.dense] = TweenSpec{};
+    freePending_.push_back(s.dense);
+  }
+  freeSlot(id);
+}
+
+void TweenRunner::endSequenceQuietly(uint32_t seq) {
+  Slot& q = slots_[seq];
+  if (q.dense != kNone) endQuietly(q.dense);
+  for (uint32_t m = slots_[seq].next; m != kNone;) {
+    uint32_t after = slots_[m].next;
+    endQuietly(m);
+    m = after;
+  }
+  freeSlot(seq);
+}
+
+bool TweenRunner::eventLive(uint32_t id, uint32_t order) const {
+  return id < slots_.size() && slots_[id].state == kPlaying && slots_[id].order == order;
+}
+
+void TweenRunner::reorderEvent(uint32_t id, uint32_t order) {
+  if (id < slots_.size()) slots_[id].order = order;
+}
+
+void TweenRunner::writeEnd(const Hot& h) {
+  SceneObject& o = *h.object;
+  switch (h.kind) {
+    case TweenKind::Move:
+    case TweenKind::Jump:
+      o.setPosition(h.v.to);
+      break;
+    case TweenKind::MoveLocal:
+      o.setLocalPosition(h.v.to);
+      break;
+    case TweenKind::MoveX:
+    case TweenKind::MoveY:
+    case TweenKind::MoveZ: {
+      Vec3 p = o.position();
+      p[axisOf(h.kind)] = h.v.to.x;
+      o.setPosition(p);
+      break;
+    }
+    case TweenKind::Rotate:
+    case TweenKind::RotateTo:
+    case TweenKind::LookAt:
+      o.setRotation(h.q.to);
+      break;
+    case TweenKind::RotateLocal:
+      o.setLocalRotation(h.q.to);
+      break;
+    case TweenKind::Scale:
+      o.setLocalScale(h.v.to);
+      break;
+    case TweenKind::Interval:
+      break;
+  }
+}
+
+void TweenRunner::fireEvent(uint32_t id) {
+  Slot& s = slots_[id];
+  const Hot h = hot_[s.dense];
+  removeHot(id);
+  if (h.object) {
+    writeEnd(h);
+    if (engine_.trace().on()) trace(h, id, "end");
+  }
+  uint32_t action = s.action;
+  uint32_t seq = s.sequence;
+  s.action = kNone;  // run below, after the slot is free for the tweens it starts
+  freeSlot(id);
+  if (action != kNone) runAction(action);
+  if (seq != kNone) nextMember(seq);
+}
+
+void TweenRunner::nextMember(uint32_t seq) {
+  Slot& q = slots_[seq];
+  if (q.state != kSequence) return;  // stopped by the action that ran before
+  uint32_t m = q.next;
+  if (m == kNone) {
+    q.dense = kNone;
+    uint32_t action = q.action;
+    q.action = kNone;
+    freeSlot(seq);
+    if (action != kNone) runAction(action);
+    return;
+  }
+  Slot& ms = slots_[m];
+  q.next = ms.next;
+  q.dense = m;
+  TweenSpec spec = pending_[ms.dense];
+  pending_[ms.dense] = TweenSpec{};
+  freePending_.push_back(ms.dense);
+  release(spec.target.object);
+  ms.next = kNone;
+  ms.dense = kNone;
+  play(m, spec, scheduler_.now());
+}
+
+void TweenRunner::runAction(uint32_t index) {
+  TweenAction action = std::move(actions_[index].action);
+  Component* origin = actions_[index].origin.tryGet();
+  bool hadOrigin = actions_[index].reportTo != nullptr;
+  const Component* reportTo = actions_[index].reportTo;
+  freeAction(index);
+  // The script that set it may have gone meanwhile; its action would run on freed state.
+  if (hadOrigin && (!origin || origin->removed())) return;
+  try {
+    action();
+  } catch (const std::exception& e) {
+    engine_.reportError(reportTo, e.what());
+  }
+}
+
+void TweenRunner::advance(double clock) {
+  for (Hot& h : hot_) {
+    float p = static_cast<float>(clock - h.start) * h.inverseSeconds;
+    p = p < 1.0f ? (p > 0.0f ? p : 0.0f) : 1.0f;
+    float e = applyEase(h.ease, p);
+    SceneObject& o = *h.object;
+    switch (h.kind) {
+      case TweenKind::Move:
+        o.setPosition(h.v.from + (h.v.to - h.v.from) * e);
+        break;
+      case TweenKind::MoveLocal:
+        o.setLocalPosition(h.v.from + (h.v.to - h.v.from) * e);
+        break;
+      case TweenKind::MoveX:
+      case TweenKind::MoveY:
+      case TweenKind::MoveZ: {
+        Vec3 pos = o.position();
+        pos[axisOf(h.kind)] = h.v.from.x + (h.v.to.x - h.v.from.x) * e;
+        o.setPosition(pos);
+        break;
+      }
+      case TweenKind::Jump: {
+        Vec3 pos = h.v.from + (h.v.to - h.v.from) * e;
+        if (h.v.hops > 0) {
+          float hp = p * static_cast<float>(h.v.hops);
+          float q = hp - std::floor(hp);
+          pos.y += h.v.height * 4.0f * q * (1.0f - q);
+        }
+        o.setPosition(pos);
+        break;
+      }
+      case TweenKind::Rotate:
+      case TweenKind::RotateTo:
+      case TweenKind::LookAt:
+        o.setRotation(slerp(h.q.from, h.q.to, e));
+        break;
+      case TweenKind::RotateLocal:
+        o.setLocalRotation(slerp(h.q.from, h.q.to, e));
+        break;
+      case TweenKind::Scale:
+        o.setLocalScale(h.v.from + (h.v.to - h.v.from) * e);
+        break;
+      case TweenKind::Interval:
+        break;
+    }
+  }
+}
+
+void TweenRunner::forgetObject(SceneObject& object) {
+  if (ending_) return;
+  // Collected first: ending one may move others in the tables.
+  std::vector<uint32_t> ends;
+  for (const Hot& h : hot_)
+    if (h.object == &object) ends.push_back(h.id);
+  for (uint32_t id = 0; id < slots_.size(); ++id)
+    if (slots_[id].state == kQueued && pending_[slots_[id].dense].target.object == &object) ends.push_back(id);
+  for (uint32_t id : ends) {
+    Slot& s = slots_[id];
+    if (s.state == kFree) continue;  // went with its sequence
+    if (s.sequence != kNone) endSequenceQuietly(s.sequence);
+    else endQuietly(id);
+  }
+}
+
+void TweenRunner::endAll() {
+  ending_ = true;
+  for (const Hot& h : hot_) release(h.object);
+  for (uint32_t id = 0; id < slots_.size(); ++id)
+    if (slots_[id].state == kQueued) release(pending_[slots_[id].dense].target.object);
+  hot_.clear();
+  pending_.clear();
+  freePending_.clear();
+  actions_.clear();
+  freeActions_.clear();
+  for (uint32_t id = 0; id < slots_.size(); ++id)
+    if (slots_[id].state != kFree) {
+      slots_[id].action = kNone;
+      freeSlot(id);
+    }
+  ending_ = false;
+}
+
+size_t TweenRunner::memoryBytes() const {
+  return hot_.capacity() * sizeof(Hot) + pending_.capacity() * sizeof(TweenSpec) +
+         freePending_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(Slot) +
+         freeSlots_.capacity() * sizeof(uint32_t) + actions_.capacity() * sizeof(ActionEntry) +
+         freeActions_.capacity() * sizeof(uint32_t) + tracedTo_.capacity() * sizeof(Vec3);
+}
+
+}  // namespace ts

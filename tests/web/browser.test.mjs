@@ -1,0 +1,169 @@
+// The browser build in Debian's headless chromium, played as on a phone: touches on the
+// canvas, progress kept across a reload, and what the page says when the browser falls short.
+// Run by tests/web/run (scripts/test).
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { launch, onPage, phone, repo, screenPoint, startServer, trace, traced, waitForEvent } from './page.mjs';
+
+const shots = join(repo, 'build', 'web', 'test');
+mkdirSync(shots, { recursive: true });
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+async function tap(page, sceneFile, path) {
+  const { width, height } = phone.viewport;
+  const p = onPage(screenPoint(sceneFile, path), width, height);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+// Level 1 from its start to its win panel, by one touch on the winning answer.
+async function winLevel1(page) {
+  await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: true });
+  await tap(page, 'scenes/level1.json', 'Canvas/Phone/Buttons1/Answer1');
+  await waitForEvent(page, { ev: 'active', obj: 'Canvas/Win', on: true });
+}
+
+const notice = (page) => page.locator('#notice');
+
+describe('the game on a phone', () => {
+  it('plays level 1 by touch, saves on Continue and resumes there after a reload', async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'text', obj: 'Canvas/LevelText', text: 'LEVEL 1' });
+    await winLevel1(page);
+    await page.screenshot({ path: join(shots, 'level1-win.png') });
+
+    // One tap is one press: the browser's mouse emulation of the touch adds none.
+    const presses = (await trace(page)).filter((e) => e.ev === 'input' && e.kind === 'pointer');
+    assert.deepEqual(presses.map((e) => e.action), ['down', 'up']);
+
+    await tap(page, 'scenes/level1.json', 'Canvas/Win/Continue');
+    await waitForEvent(page, { ev: 'load', scene: 2 });
+    const saved = await page.evaluate(() => localStorage.getItem('tapstory.progress'));
+    assert.deepEqual(JSON.parse(saved), { LNo: 2, ScNo: 2 });
+
+    await page.reload();
+    await waitForEvent(page, { ev: 'load', scene: 2 });
+    await waitForEvent(page, { ev: 'text', obj: 'Canvas/LevelText', text: 'LEVEL 2' });
+    await page.screenshot({ path: join(shots, 'level2-resumed.png') });
+    assert.equal(await notice(page).isVisible(), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it('with two fingers, only the first one down presses', async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: true });
+    const { width, height } = phone.viewport;
+    const answer = onPage(screenPoint('scenes/level1.json', 'Canvas/Phone/Buttons1/Answer1'), width, height);
+    const empty = onPage({ x: 540, y: 1100 }, width, height);  // the chat, no button there
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, ...points) =>
+      cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([p, id]) => ({ x: p.x, y: p.y, id })) });
+    const answered = async () => (await trace(page)).some(
+      (e) => e.ev === 'active' && e.obj === 'Canvas/Phone/Buttons1' && e.on === false);
+
+    // A second finger tapping the answer while the first rests elsewhere answers nothing...
+    await touch('touchStart', [empty, 0]);
+    await touch('touchStart', [empty, 0], [answer, 1]);
+    await touch('touchEnd', [empty, 0]);
+    await touch('touchEnd');
+    await page.waitForTimeout(300);
+    assert.equal(await answered(), false);
+    // ...and the first finger's tap on the answer counts whatever a second one does meanwhile.
+    await touch('touchStart', [answer, 2]);
+    await touch('touchStart', [answer, 2], [empty, 3]);
+    await touch('touchEnd', [answer, 2]);
+    await touch('touchEnd');
+    await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: false });
+    const presses = (await trace(page)).filter((e) => e.ev === 'input' && e.kind === 'pointer');
+    assert.deepEqual(presses.map((e) => e.action), ['down', 'up', 'down', 'up']);
+    await context.close();
+  });
+
+  it('answers a mouse click, and a press dragged off the answer answers nothing', async () => {
+    const context = await browser.newContext({ ...phone, hasTouch: false, isMobile: false });
+    await traced(context);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: true });
+    const { width, height } = phone.viewport;
+    const answer = onPage(screenPoint('scenes/level1.json', 'Canvas/Phone/Buttons1/Answer1'), width, height);
+    await page.mouse.move(answer.x, answer.y);
+    await page.mouse.down();
+    await page.mouse.move(answer.x, answer.y - 200, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForTimeout(300);
+    assert.equal((await trace(page)).some((e) => e.ev === 'active' && e.obj === 'Canvas/Phone/Buttons1' && !e.on), false);
+    await page.mouse.click(answer.x, answer.y);
+    await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: false });
+    await context.close();
+  });
+});
+
+describe('when the browser falls short', () => {
+  it('says in the page that WebGL 2 is missing', async () => {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForLoadState('load');
+    await assert.doesNotReject(page.getByText('needs WebGL 2').waitFor({ timeout: 5000 }));
+    await context.close();
+  });
+
+  it('plays on in memory, with one line on the page, when storage is refused', async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    await context.addInitScript(() => {
+      Storage.prototype.setItem = () => { throw new DOMException('denied', 'SecurityError'); };
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'text', obj: 'Canvas/LevelText', text: 'LEVEL 1' });
+    await assert.doesNotReject(notice(page).waitFor({ state: 'visible', timeout: 5000 }));
+    assert.match(await notice(page).innerText(), /local storage.*kept in memory/);
+    await context.close();
+  });
+
+  it('keeps progress in memory, with one line on the page, when storage is full', async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    await context.addInitScript(() => {
+      Storage.prototype.setItem = function (key) {
+        if (key === 'tapstory.progress') throw new DOMException('full', 'QuotaExceededError');
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await winLevel1(page);
+    assert.equal(await notice(page).isVisible(), false);
+    await tap(page, 'scenes/level1.json', 'Canvas/Win/Continue');
+    await waitForEvent(page, { ev: 'text', obj: 'Canvas/LevelText', text: 'LEVEL 2' });
+    assert.match(await notice(page).innerText(), /cannot save progress.*full.*kept in memory/);
+    await context.close();
+  });
+});
