@@ -140,6 +140,10 @@ TimedSequence ObjectMover::JumpToPositions(Places& targetList) {
       PhysicsBody& body = required<PhysicsBody>(*j.object, "PhysicsBody");
       body.useGravity = true;
       body.isKinematic = false;
+      // The arc is written, not simulated: gravity's pull over the flight would otherwise be
+      // kept as speed and fling the toy off its place when it lands.
+      body.setVelocity(Vec3(0.0f));
+      body.setAngularVelocity(Vec3(0.0f));
       required<Outline>(*j.object, "Outline").setEnabled(false);
       j.object->setPosition(j.from + (j.to - j.from) * std::clamp(t, 0.0f, 1.0f) +
                             Vec3(0.0f, 4.0f * jumpHeight * (t - t * t), 0.0f));
@@ -153,6 +157,10 @@ TimedSequence ObjectMover::JumpToPositions(Places& targetList) {
     j.object->setPosition(j.to);
     j.object->setRotation(place.rotation());
     j.object->setLocalScale(place.localScale());
+    if (PhysicsBody* body = j.object->getComponent<PhysicsBody>()) {
+      body->setVelocity(Vec3(0.0f));
+      body->setAngularVelocity(Vec3(0.0f));
+    }
   }
   ClearActiveList();
   jumping_ = false;
