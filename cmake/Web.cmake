@@ -25,7 +25,9 @@ endforeach()
 # unwind; wasm's own exceptions are smaller and faster than the JavaScript emulation.
 set(web_flags -fwasm-exceptions)
 add_compile_options(${web_flags} -Wall -Wextra -Wno-unused-parameter
-                    -Wno-deprecated-experimental-coroutine)
+                    -Wno-deprecated-experimental-coroutine
+                    # rapidjson's iterators compare in a way C++20 finds ambiguous; g++ accepts it
+                    -Wno-ambiguous-reversed-operator)
 add_link_options(${web_flags})
 
 add_subdirectory(third_party/bullet)

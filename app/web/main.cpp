@@ -114,17 +114,22 @@ void frame(void* arg) {
 }  // namespace
 }  // namespace ts
 
-// Draws the current frame `frames` times, each to the pixels (glFinish), without advancing
-// the game; the mean milliseconds per frame. For the browser benchmark (bench/web).
-extern "C" EMSCRIPTEN_KEEPALIVE double tapstory_render_bench(int frames) {
+// Draws the current frame `frames` times without advancing the game; the mean milliseconds
+// per frame. For the browser benchmark (bench/web). WebGL's finish does not wait for the GPU
+// process; reading a pixel back does: after every frame (`eachToPixels`, a frame's latency),
+// or once after the last (frames back to back, as the page draws them).
+extern "C" EMSCRIPTEN_KEEPALIVE double tapstory_render_bench(int frames, int eachToPixels) {
   if (!ts::page || !ts::page->renderer || frames <= 0) return -1.0;
+  unsigned char pixel[4];
+  auto toPixels = [&] { glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel); };
   ts::draw(*ts::page);  // warm-up
-  glFinish();
+  toPixels();
   const double start = emscripten_get_now();
   for (int i = 0; i < frames; ++i) {
     ts::draw(*ts::page);
-    glFinish();
+    if (eachToPixels) toPixels();
   }
+  if (!eachToPixels) toPixels();
   return (emscripten_get_now() - start) / frames;
 }
 

@@ -111,15 +111,14 @@ void AnimationController::checkGraph(LoadContext& ctx) {
 void AnimationController::compile(std::vector<Problem>& problems) {
   compiled_ = true;
   parameters_.clear();
-  for (const auto* list : {&bools, &triggers}) {
-    const bool trigger = list == &triggers;
-    for (const std::string& name : *list) {
-      if (findParameter(name))
-        problems.push_back({trigger ? "triggers" : "bools", quoted(name) + " is declared twice"});
-      else
-        parameters_.push_back({name, trigger, false});
-    }
-  }
+  auto declare = [&](const std::string& name, bool trigger, bool value) {
+    if (findParameter(name))
+      problems.push_back({trigger ? "triggers" : "bools", quoted(name) + " is declared twice"});
+    else
+      parameters_.push_back({name, trigger, value});
+  };
+  for (const BoolParameter& b : bools) declare(b.name, false, b.value);
+  for (const std::string& name : triggers) declare(name, true, false);
 
   for (size_t i = 0; i < states.size(); ++i) {
     AnimationState& s = states[i];
@@ -332,12 +331,9 @@ void AnimationController::update() {
   lastPhase_ = now;
 }
 
-void AnimationController::onAttach() { scene().animators.push_back(this); }
+void AnimationController::onAttach() { scene().animators.push(this); }
 
-void AnimationController::onDetach() {
-  auto& list = scene().animators;
-  std::replace(list.begin(), list.end(), this, static_cast<AnimationController*>(nullptr));
-}
+void AnimationController::onDetach() { scene().animators.remove(this); }
 
 void AnimationController::describe(ClassBinder<AnimationController>& d) {
   d.field("bools", &AnimationController::bools).optional()

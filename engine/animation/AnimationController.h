@@ -29,7 +29,7 @@ namespace ts {
 
 class AnimationController : public Component {
  public:
-  std::vector<std::string> bools;     // bool parameters, all false at first
+  std::vector<BoolParameter> bools;   // bool parameters (false at first unless given)
   std::vector<std::string> triggers;  // trigger parameters
   // The state entered in the first animation phase (empty: none).
   std::string entry;

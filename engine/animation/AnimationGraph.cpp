@@ -74,6 +74,11 @@ void ClipTrack::apply(float time) const {
   }
 }
 
+void BoolParameter::describe(RecordBinder<BoolParameter>& d) {
+  d.kind("bool parameter").field("name", &BoolParameter::name).shorthand()
+      .field("value", &BoolParameter::value).optional();
+}
+
 void ClipTrack::describe(RecordBinder<ClipTrack>& d) {
   d.kind("clip track")
       .field("target", &ClipTrack::target).optional()

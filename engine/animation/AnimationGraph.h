@@ -45,6 +45,13 @@ struct FieldTraits<FlagKey> : ScalarTraitsBase {
   static void write(const FlagKey& v, JsonWriter& w);
 };
 
+// A bool parameter: its name, or {"name": ..., "value": true} for one that starts true.
+struct BoolParameter {
+  std::string name;
+  bool value = false;
+  static void describe(RecordBinder<BoolParameter>& d);
+};
+
 // The keys of one object within a clip.
 struct ClipTrack {
   std::string target;  // a path below the controller's object; "" is the object itself

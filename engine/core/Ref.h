@@ -15,18 +15,27 @@ namespace ts {
 
 class Tracked {
  public:
-  Tracked() : life_(std::make_shared<char>(0)) {}
-  Tracked(const Tracked&) : Tracked() {}
+  Tracked() = default;
+  Tracked(const Tracked&) {}
   Tracked& operator=(const Tracked&) { return *this; }
   virtual ~Tracked() = default;
 
-  const std::shared_ptr<char>& lifeToken() const { return life_; }
+  // Made when the first Ref is taken: most objects and components of a scene are never
+  // referred to, and then cost no allocation of their own. Empty once expired.
+  const std::shared_ptr<char>& lifeToken() const {
+    if (!life_ && !expired_) life_ = std::make_shared<char>(0);
+    return life_;
+  }
   // Kills every Ref to this target now, even while its memory still lives a little longer.
-  void expireRefs() { life_.reset(); }
-  bool expired() const { return !life_; }
+  void expireRefs() {
+    life_.reset();
+    expired_ = true;
+  }
+  bool expired() const { return expired_; }
 
  private:
-  std::shared_ptr<char> life_;
+  mutable std::shared_ptr<char> life_;
+  bool expired_ = false;
 };
 
 template <class T>

@@ -25,12 +25,9 @@ void Trail::sample(double now) {
   count_ = std::min(count_ + 1, kMaxPoints);
 }
 
-void Trail::onAttach() { scene().trails.push_back(this); }
+void Trail::onAttach() { scene().trails.push(this); }
 
-void Trail::onDetach() {
-  auto& list = scene().trails;
-  std::replace(list.begin(), list.end(), this, static_cast<Trail*>(nullptr));
-}
+void Trail::onDetach() { scene().trails.remove(this); }
 
 void Trail::describe(ClassBinder<Trail>& d) {
   d.field("time", &Trail::time).optional()

@@ -3,6 +3,7 @@
 //
 // A component is owned by its object. It is described once by its class's describe()
 // (fields and operations), which the loader, validation, dumps and calls by name all use.
+#include <cstddef>
 #include <string>
 
 #include "engine/core/Ref.h"
@@ -72,6 +73,9 @@ class Component : public Tracked {
   const ClassInfo* info_ = nullptr;
   bool enabled_ = true;
   bool removed_ = false;
+  // Places in the scene's lists that walk it (its hooks, its animation; its start).
+  size_t listSlot_ = static_cast<size_t>(-1);
+  size_t startSlot_ = static_cast<size_t>(-1);
 
  protected:
   bool startedSequences_ = false;  // spares the scheduler a search for most components

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/animation/AnimationController.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/render/Trail.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneScript.h"
@@ -34,14 +36,16 @@ PhysicsWorld& Scene::physics() {
 }
 
 SceneObject& Scene::addRoot(std::string name) {
+  closeRootGapsWhenSparse();
   roots_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+  roots_.back()->slot_ = roots_.size() - 1;
   return *roots_.back();
 }
 
 SceneObject* Scene::find(std::string_view path) const {
   size_t slash = path.find('/');
   std::string_view head = path.substr(0, slash);
-  for (const auto& r : roots_) {
+  for (const auto& r : roots()) {
     if (r->name() != head) continue;
     if (slash == std::string_view::npos) return r.get();
     return r->find(path.substr(slash + 1));
@@ -60,15 +64,15 @@ std::vector<SceneObject*> Scene::findWithTag(std::string_view tag) const {
 void Scene::registerCreated(SceneScript& s) {
   // Hooks go in creation order, so a script is listed when it is created, not attached.
   s.order_ = nextOrder_++;
-  scripts_.push_back(&s);
-  pendingStart_.push_back(&s);
+  scripts_.push(&s);
+  pendingStart_.push(&s);
 }
 
 void Scene::finishBuild() {
   built_ = true;
   // A creation hook may move a root away (kept across loads): walk a snapshot.
   std::vector<SceneObject*> roots;
-  for (const auto& r : roots_) roots.push_back(r.get());
+  for (const auto& r : this->roots()) roots.push_back(r.get());
   for (SceneObject* r : roots)
     if (r->activeSelf()) runCreation(*r);
 }
@@ -100,14 +104,17 @@ void Scene::runSceneStarts() {
   // By index: a scene-start hook may activate objects whose scripts then join this pass.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     SceneScript* s = pendingStart_[i];
-    if (!s || s->started_ || s->removed() || !s->enabled() || !s->object().activeInHierarchy())
+    if (!s) continue;
+    if (s->started_ || s->removed()) {
+      pendingStart_.remove(s);
       continue;
+    }
+    if (!s->enabled() || !s->object().activeInHierarchy()) continue;
     s->started_ = true;
+    pendingStart_.remove(s);
     engine_->callHook(*s, [s] { s->onSceneStart(); });
   }
-  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                     [](SceneScript* s) { return !s || s->started_ || s->removed(); }),
-                      pendingStart_.end());
+  pendingStart_.compactWhenSparse();
 }
 
 void Scene::runFrameHooks() {
@@ -132,14 +139,14 @@ SceneObject& Scene::instantiate(const TemplateRef& t, Vec3 position, Quat rotati
   SceneObject& o = SceneLoader::instantiate(*this, *t.data, parent);
   o.setPosition(position);
   o.setRotation(rotation);
-  engine_->trace().event("spawn").str("obj", o.path()).str("template", t.name());
+  if (engine_->trace().on()) engine_->trace().event("spawn").str("obj", o.path()).str("template", t.name());
   if (o.activeInHierarchy()) runCreation(o);
   return o;
 }
 
 void Scene::destroy(SceneObject& o) {
-  if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), &o) != pendingDestroy_.end())
-    return;
+  if (o.destroyPending_) return;
+  o.destroyPending_ = true;
   auto stopHooks = [](SceneObject& x) {
     for (const auto& c : x.components()) c->markRemoved();
   };
@@ -147,31 +154,75 @@ void Scene::destroy(SceneObject& o) {
   pendingDestroy_.push_back(&o);
 }
 
-void Scene::retire(std::unique_ptr<Component> c) { graveyard_.push_back(std::move(c)); }
+void Scene::forget(Component& c) {
+  if (auto* s = dynamic_cast<SceneScript*>(&c)) {
+    scripts_.remove(s);
+    pendingStart_.remove(s);
+  }
+}
+
+void Scene::retire(std::unique_ptr<Component> c) {
+  forget(*c);
+  graveyard_.push_back(std::move(c));
+}
 
 void Scene::markForRemoval(Component& c) { pendingRemoval_.push_back(&c); }
+
+void Scene::freeDestroyed() {
+  // The oldest copies are long out of the caches: the memory of the objects a few places
+  // ahead is fetched while the one at hand is freed, in three steps (the object, its list of
+  // components, the components), so that their misses overlap instead of queueing.
+  auto& dead = objectGraveyard_;
+  const size_t n = dead.size();
+  auto prefetch = [](const void* p) { __builtin_prefetch(p); };
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) prefetch(dead[i + 8].get());
+    if (i + 4 < n) prefetch(dead[i + 4]->components_.data());
+    if (i + 2 < n)
+      for (const auto& c : dead[i + 2]->components_) prefetch(c.get());
+    dead[i].reset();
+  }
+  dead.clear();
+}
+
+void Scene::closeRootGapsWhenSparse() {
+  if (rootHoles_ > 16 && rootHoles_ * 2 >= roots_.size()) closeRootGaps();
+}
+
+void Scene::closeRootGaps() const {
+  size_t kept = 0;
+  for (auto& r : roots_) {
+    if (!r) continue;
+    r->slot_ = kept;
+    roots_[kept++] = std::move(r);
+  }
+  roots_.resize(kept);
+  rootHoles_ = 0;
+}
 
 void Scene::endOfFrame() {
   // Contacts of colliders disabled, deactivated or destroyed this frame end before the
   // destroyed objects go.
   if (physics_) physics_->endLeftContacts();
+  // Every step here costs the same however many objects the scene holds: a destroyed object
+  // leaves a gap in its parent's children (or the roots) and in the lists of hooks, which
+  // close in one pass later, when they are looked at or once they are most of a list.
   for (SceneObject* o : pendingDestroy_) {
-    engine_->trace().event("destroy").str("obj", o->path());
+    if (engine_->trace().on()) engine_->trace().event("destroy").str("obj", o->path());
     std::unique_ptr<SceneObject> owned;
     if (SceneObject* p = o->parent_) {
-      auto& list = p->children_;
-      auto it = std::find_if(list.begin(), list.end(), [o](auto& c) { return c.get() == o; });
-      if (it != list.end()) {
-        owned = std::move(*it);
-        list.erase(it);
-      }
-    } else {
-      owned = detachRoot(*o);
+      owned = p->takeChild(*o);
+    } else if (o->slot_ < roots_.size() && roots_[o->slot_].get() == o) {
+      owned = std::move(roots_[o->slot_]);
+      ++rootHoles_;
     }
-    if (owned) {
-      owned->expireRefs();
-      objectGraveyard_.push_back(std::move(owned));
-    }
+    if (!owned) continue;  // gone with a parent destroyed before it, or moved away
+    auto leave = [this](SceneObject& x) {
+      for (const auto& c : x.components()) forget(*c);
+    };
+    visitFrom(*owned, leave);
+    owned->expireRefs();
+    objectGraveyard_.push_back(std::move(owned));
   }
   pendingDestroy_.clear();
   for (Component* c : pendingRemoval_) {
@@ -181,43 +232,32 @@ void Scene::endOfFrame() {
     if (it == list.end()) continue;  // already gone with its object
     c->expireRefs();
     c->onDetach();
+    forget(*c);
     graveyard_.push_back(std::move(*it));
     list.erase(it);
   }
   pendingRemoval_.clear();
-  if (graveyard_.empty() && objectGraveyard_.empty() && !listsHaveGaps_) return;
-  listsHaveGaps_ = false;
-  auto gone = [](SceneScript* s) { return !s || s->removed(); };
-  scripts_.erase(std::remove_if(scripts_.begin(), scripts_.end(), gone), scripts_.end());
-  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone),
-                      pendingStart_.end());
-  animators.erase(std::remove(animators.begin(), animators.end(), nullptr), animators.end());
-  trails.erase(std::remove(trails.begin(), trails.end(), nullptr), trails.end());
+  if (graveyard_.empty() && objectGraveyard_.empty()) return;
   graveyard_.clear();
-  objectGraveyard_.clear();
+  freeDestroyed();
+  scripts_.compactWhenSparse();
+  animators.compactWhenSparse();
+  trails.compactWhenSparse();
 }
 
 std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject& o) {
-  auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &o; });
-  if (it == roots_.end()) return nullptr;
-  std::unique_ptr<SceneObject> owned = std::move(*it);
-  roots_.erase(it);
-  std::vector<const Component*> leaving;
-  auto collect = [&](SceneObject& x) {
+  if (o.parent_ || o.slot_ >= roots_.size() || roots_[o.slot_].get() != &o) return nullptr;
+  std::unique_ptr<SceneObject> owned = std::move(roots_[o.slot_]);
+  ++rootHoles_;
+  // Its scripts leave gaps in the lists of hooks (a hook that keeps its object across loads
+  // runs while they are walked by index).
+  auto leave = [&](SceneObject& x) {
     for (const auto& c : x.components()) {
-      leaving.push_back(c.get());
       c->onDetach();
+      forget(*c);
     }
   };
-  visitFrom(*owned, collect);
-  auto isLeaving = [&](SceneScript* s) {
-    return std::find(leaving.begin(), leaving.end(), s) != leaving.end();
-  };
-  // Left as gaps, closed at the end of the frame: a hook that keeps its object across loads
-  // runs while these lists are walked by index.
-  std::replace_if(scripts_.begin(), scripts_.end(), isLeaving, nullptr);
-  std::replace_if(pendingStart_.begin(), pendingStart_.end(), isLeaving, nullptr);
-  listsHaveGaps_ = true;
+  visitFrom(*owned, leave);
   return owned;
 }
 
@@ -234,13 +274,15 @@ void Scene::adoptRoot(std::unique_ptr<SceneObject> o) {
     for (const auto& child : x.children()) self(self, *child);
   };
   rehome(rehome, *o);
+  closeRootGapsWhenSparse();
+  o->slot_ = roots_.size();
   roots_.push_back(std::move(o));
   for (Component* c : attached) c->onAttach();
   for (SceneScript* s : moved) {
     if (!s->created_) continue;  // listed when it is created
     s->order_ = nextOrder_++;
-    scripts_.push_back(s);
-    if (!s->started_) pendingStart_.push_back(s);
+    scripts_.push(s);
+    if (!s->started_) pendingStart_.push(s);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/SlotList.h"
 #include "engine/data/Assets.h"
 #include "engine/scene/SceneObject.h"
 
@@ -34,7 +35,10 @@ class Scene {
   // Position in the build's scene list (-1 for the scene of objects kept across loads).
   int index() const { return index_; }
 
-  const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+  const std::vector<std::unique_ptr<SceneObject>>& roots() const {
+    if (rootHoles_) closeRootGaps();
+    return roots_;
+  }
   SceneObject& addRoot(std::string name);
   // A path of names from the scene root ("Canvas/Win/Continue"), or nullptr.
   SceneObject* find(std::string_view path) const;
@@ -53,7 +57,8 @@ class Scene {
   // Depth-first over every object, children in order.
   template <class F>
   void visit(F&& f) const {
-    for (const auto& r : roots_) visitFrom(*r, f);
+    for (const auto& r : roots())
+      if (r) visitFrom(*r, f);
   }
 
   // Copies a template: all components with fresh state; creation hooks run now, scene-start
@@ -83,9 +88,9 @@ class Scene {
   std::map<std::string, std::shared_ptr<const SpriteAsset>, std::less<>> sprites;
   std::map<std::string, std::shared_ptr<const MaterialAsset>, std::less<>> materials;
   // Controllers advanced in the animation phase, in attach order (null once detached).
-  std::vector<AnimationController*> animators;
+  SlotList<AnimationController, &Component::listSlot_> animators;
   // Trails sampled after the animation phase, in attach order (null once detached).
-  std::vector<Trail*> trails;
+  SlotList<Trail, &Component::listSlot_> trails;
   size_t scriptCount() const { return scripts_.size(); }
   // The scene's physics world (bodies, colliders, contacts, ray casts); made on first use.
   PhysicsWorld& physics();
@@ -99,9 +104,15 @@ class Scene {
   template <class F>
   static void visitFrom(SceneObject& o, F& f) {
     f(o);
-    for (const auto& c : o.children()) visitFrom(*c, f);
+    for (const auto& c : o.children())
+      if (c) visitFrom(*c, f);
   }
   void runCreation(SceneObject& subtree);
+  // A component is about to be freed: it leaves the lists that walk it.
+  void forget(Component& c);
+  void closeRootGaps() const;
+  void closeRootGapsWhenSparse();
+  void freeDestroyed();
 
   Engine* engine_;
   std::string name_;
@@ -110,10 +121,11 @@ class Scene {
   bool built_ = false;
   uint64_t nextOrder_ = 0;
   std::unique_ptr<TweenRunner> tweens_;
-  std::vector<std::unique_ptr<SceneObject>> roots_;
-  bool listsHaveGaps_ = false;  // scripts_ / pendingStart_ hold nulls of scripts that left
-  std::vector<SceneScript*> scripts_;       // creation order; removed ones skipped
-  std::vector<SceneScript*> pendingStart_;  // created, not yet started
+  // A root destroyed or moved away leaves a gap, closed at the next look at the roots.
+  mutable std::vector<std::unique_ptr<SceneObject>> roots_;
+  mutable size_t rootHoles_ = 0;
+  SlotList<SceneScript, &Component::listSlot_> scripts_;        // creation order
+  SlotList<SceneScript, &Component::startSlot_> pendingStart_;  // created, not yet started
   std::vector<Component*> pendingRemoval_;
   std::vector<SceneObject*> pendingDestroy_;
   std::vector<std::unique_ptr<Component>> graveyard_;

@@ -51,7 +51,7 @@ void SceneObject::setActive(bool on) {
 }
 
 SceneObject* SceneObject::child(std::string_view name) const {
-  for (const auto& c : children_)
+  for (const auto& c : children())
     if (c->name_ == name) return c.get();
   return nullptr;
 }
@@ -110,9 +110,12 @@ Component* SceneObject::component(std::string_view className, int index) const {
 }
 
 SceneObject& SceneObject::addChild(std::string name) {
+  // Gaps of destroyed children close before they outnumber the children (amortised O(1)).
+  if (childHoles_ > 16 && childHoles_ * 2 >= children_.size()) closeChildGaps();
   auto child = std::make_unique<SceneObject>(*scene_, std::move(name));
   child->parent_ = this;
   child->detached_ = detached_;
+  child->slot_ = children_.size();
   children_.push_back(std::move(child));
   return *children_.back();
 }
@@ -125,6 +128,23 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& in
   if (detached_) return added;
   added.onAttach();
   return added;
+}
+
+std::unique_ptr<SceneObject> SceneObject::takeChild(SceneObject& child) {
+  if (child.slot_ >= children_.size() || children_[child.slot_].get() != &child) return nullptr;
+  ++childHoles_;
+  return std::move(children_[child.slot_]);
+}
+
+void SceneObject::closeChildGaps() const {
+  size_t kept = 0;
+  for (auto& c : children_) {
+    if (!c) continue;
+    c->slot_ = kept;
+    children_[kept++] = std::move(c);
+  }
+  children_.resize(kept);
+  childHoles_ = 0;
 }
 
 void SceneObject::removeComponentNow(Component& c) {

@@ -44,7 +44,10 @@ class SceneObject : public Tracked {
   void setActive(bool on);
 
   SceneObject* parent() const { return parent_; }
-  const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+  const std::vector<std::unique_ptr<SceneObject>>& children() const {
+    if (childHoles_) closeChildGaps();
+    return children_;
+  }
   SceneObject* child(std::string_view name) const;
   // A path of child names below this object ("A/B").
   SceneObject* find(std::string_view path) const;
@@ -101,6 +104,10 @@ class SceneObject : public Tracked {
   friend class Scene;
   friend class TweenRunner;
   void activateSubtree();
+  // A destroyed child leaves a gap, so that destroying costs the same however many siblings
+  // there are; the gaps close, in one pass, at the next look at the children.
+  std::unique_ptr<SceneObject> takeChild(SceneObject& child);
+  void closeChildGaps() const;
 
   Scene* scene_;
   std::string name_;
@@ -109,8 +116,11 @@ class SceneObject : public Tracked {
   bool activeSelf_ = true;
   bool detached_ = false;
   uint32_t tweens_ = 0;  // tweens of any scene's pool that act on it (told when it goes)
+  bool destroyPending_ = false;
   SceneObject* parent_ = nullptr;
-  std::vector<std::unique_ptr<SceneObject>> children_;
+  size_t slot_ = 0;  // index in the parent's children, or in the scene's roots
+  mutable size_t childHoles_ = 0;
+  mutable std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

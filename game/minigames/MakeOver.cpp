@@ -1,6 +1,7 @@
 #include "game/minigames/MakeOver.h"
 
 #include "engine/runtime/Engine.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 
@@ -67,7 +68,7 @@ TimedSequence MakeOver::reload() {
 
 TimedSequence MakeOver::mints() {
   co_await wait(5);
-  engine().scenes().loadScene(5);
+  engine().scenes().loadScene(SceneIndex::kMakeoverHair);
 }
 
 void MakeOver::describe(ClassBinder<MakeOver>& d) {

@@ -5,6 +5,7 @@
 
 #include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
+#include "game/shell/SceneIndex.h"
 
 namespace ts {
 
@@ -16,7 +17,7 @@ void LevelProgress::begin(Engine& engine, int32_t& lc, ScreenText& leveltxt, int
 
 void LevelProgress::advance(Engine& engine, int32_t& sno, int32_t& lc) {
   int32_t n = engine.scenes().sceneCount();
-  int32_t next = sno < n - 1 ? sno + 1 : 1;
+  int32_t next = sno < n - 1 ? sno + 1 : SceneIndex::kStoryStart;
   sno = next;
   // No upper limit: it keeps counting when the index wraps to 1 (held at the largest value
   // rather than overflowing).

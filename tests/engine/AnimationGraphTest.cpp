@@ -78,7 +78,8 @@ std::string scene(const std::string& graph) {
 
 // Idle -walk-> Walk -!walk-> Idle; Walk -trip-> Trip -exit-> Idle; any state -fall-> Fall.
 const std::string kWalkGraph = R"(
-  "bools": ["walk", "fall"], "triggers": ["trip"], "entry": "Idle",
+  "bools": ["walk", {"name": "fall", "value": false}, {"name": "fresh", "value": true}],
+  "triggers": ["trip"], "entry": "Idle",
   "states": [
     {"name": "Idle", "transitions": [{"to": "Walk", "when": ["walk"]}]},
     {"name": "Walk", "length": 0.5, "loop": true,
@@ -116,6 +117,8 @@ TEST_P(AtFrameRates, BoolsMoveBetweenStatesInTheAnimationPhaseOfTheFrameTheyChan
   h.frames(3, dt());
   auto& animator = h.component<AnimationController>("Girl");
   EXPECT_EQ(animator.currentState(), "Idle");
+  EXPECT_TRUE(animator.getBool("fresh"));
+  EXPECT_FALSE(animator.getBool("fall"));
   animator.setBool("walk", true);
   h.frames(1, dt());
   EXPECT_EQ(animator.currentState(), "Walk");
