@@ -4,6 +4,7 @@
 
 #include "engine/animation/AnimationController.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Trail.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/Engine.h"
@@ -243,6 +244,7 @@ void Scene::endOfFrame() {
   scripts_.compactWhenSparse();
   animators.compactWhenSparse();
   trails.compactWhenSparse();
+  cameras.compactWhenSparse();
 }
 
 std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject& o) {
