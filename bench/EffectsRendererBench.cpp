@@ -32,7 +32,7 @@ double processSeconds() {
 
 // Level 1, 8 s in; with effects, a burst of 200 in front of Mia and a trail that has drawn a
 // circle in front of the room (all 64 of its points live).
-std::unique_ptr<ts::Engine> chatLevel(bool effects) {
+std::unique_ptr<ts::Engine> chatLevel(int effects) {
   ts::EngineOptions o;
   o.build = ts::SceneManager::readBuildFile(TAPSTORY_SOURCE_DIR "/assets/build.json");
   auto engine = std::make_unique<ts::Engine>(std::move(o));
@@ -52,12 +52,13 @@ std::unique_ptr<ts::Engine> chatLevel(bool effects) {
     ts::SceneObject& blade = engine->scene().addRoot("Blade");
     auto& trail = blade.addComponent<ts::Trail>();
     trail.time = 1000.0f;
+    trail.setEnabled((effects & 2) != 0);
     for (int f = 0; f < 64; ++f) {
       const float a = static_cast<float>(f) * 0.1f;
       blade.setPosition({0.6f * std::cos(a), 1.2f + 0.6f * std::sin(a), -1.5f});
       engine->frame(1.0 / 60);
     }
-    burst.play();
+    if (effects & 1) burst.play();
     engine->frame(1.0 / 60);  // the burst 1/60 s old: spread out, none faded
   } else {
     for (int f = 0; f < 65; ++f) engine->frame(1.0 / 60);
@@ -75,7 +76,7 @@ ts::Window& window() {
 }
 
 void Frame(benchmark::State& state) {
-  const bool effects = state.range(0) == 1;
+  const int effects = static_cast<int>(state.range(0));
   window();
   auto engine = chatLevel(effects);
   long long allocations = 0, frames = 0;
@@ -101,9 +102,17 @@ void Frame(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
   state.counters["process_cpu_ms"] = cpu * 1e3 / static_cast<double>(frames);
-  state.SetLabel(effects ? "level 1 + 200 particles + trail" : "level 1");
+  state.SetLabel(effects == 3 ? "level 1 + 200 particles + trail" : effects == 1 ? "+ particles" : effects == 2 ? "+ trail" : "level 1");
 }
-BENCHMARK(Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Frame)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed number of frames, for counting instructions under callgrind (which does not drift
+// as a shared machine's timings do): valgrind --tool=callgrind
+// --toggle-collect='ts::Renderer::render*' ... --benchmark_filter=Counted/3
+void Counted(benchmark::State& state) { Frame(state); }
+// (Subtract a run of Once from one of Counted: shaders are compiled in the first frames.)
+BENCHMARK(Counted)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
+void Once(benchmark::State& state) { Frame(state); }
+BENCHMARK(Once)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

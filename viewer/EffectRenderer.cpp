@@ -67,9 +67,9 @@ in float v_fade;
 uniform vec4 u_color;
 layout(location = 0) out vec4 o_color;
 void main() {
-  float d = dot(v_corner, v_corner);
-  if (d > 1.0) discard;
-  float soft = 1.0 - d;
+  // No discard (it costs a software rasteriser its early depth test): outside the disc the
+  // alpha is 0.
+  float soft = max(1.0 - dot(v_corner, v_corner), 0.0);
   o_color = vec4(u_color.rgb * (0.75 + 0.5 * soft), u_color.a * v_fade * soft);
 }
 )";
