@@ -1,5 +1,5 @@
 // The renderer's frame for chat level 1 (as RendererBench sets it up) with and without a
-// particle burst of 200 particles and a full trail on screen, on whatever OpenGL the display
+// particle burst of 200 particles and a blade's trail on screen, on whatever OpenGL the display
 // offers (Mesa's llvmpipe under Xvfb: xvfb-run -a build/release/bench/EffectsRendererBench).
 //
 // Goal: the frame with the effects within 20 % of the plain frame. Frames are measured to the
@@ -30,8 +30,7 @@ double processSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Level 1, 8 s in; with effects, a burst of 200 in front of Mia and a trail that has drawn a
-// circle in front of the room (all 64 of its points live).
+// Level 1, 8 s in; with effects, a burst of 200 in front of Mia and a blade's trail.
 std::unique_ptr<ts::Engine> chatLevel(int effects) {
   ts::EngineOptions o;
   o.build = ts::SceneManager::readBuildFile(TAPSTORY_SOURCE_DIR "/assets/build.json");
@@ -39,7 +38,7 @@ std::unique_ptr<ts::Engine> chatLevel(int effects) {
   engine->boot(1);
   for (int f = 0; f < 150; ++f) engine->frame(1.0 / 60);
   engine->scene().find("Canvas/Phone/Buttons1/Answer1")->getComponent<ts::Button>()->press();
-  for (int f = 0; f < 266; ++f) engine->frame(1.0 / 60);
+  for (int f = 0; f < 300; ++f) engine->frame(1.0 / 60);
   if (effects) {
     ts::SceneObject& fx = engine->scene().addRoot("Effects");
     fx.setPosition({0.3f, 1.4f, -1.0f});
@@ -49,19 +48,22 @@ std::unique_ptr<ts::Engine> chatLevel(int effects) {
     burst.speed = 0.8f;
     burst.gravity = 0.0f;
     burst.size = 0.08f;
+    // The slicing scene's blade trail (width 0.28, 0.22 s a point) in the middle of a swipe at
+    // the replay's speed, 6.7 units a second: about 1.5 units of ribbon, fading to its tail.
     ts::SceneObject& blade = engine->scene().addRoot("Blade");
     auto& trail = blade.addComponent<ts::Trail>();
-    trail.time = 1000.0f;
+    trail.width = 0.28f;
+    trail.time = 0.22f;
     trail.setEnabled((effects & 2) != 0);
-    for (int f = 0; f < 64; ++f) {
-      const float a = static_cast<float>(f) * 0.1f;
-      blade.setPosition({0.6f * std::cos(a), 1.2f + 0.6f * std::sin(a), -1.5f});
+    for (int f = 0; f < 30; ++f) {
+      const float x = -1.2f + 6.7f * static_cast<float>(f) / 60.0f;
+      blade.setPosition({x, 1.3f + 0.25f * std::sin(x * 2.0f), -1.5f});
       engine->frame(1.0 / 60);
     }
     if (effects & 1) burst.play();
     engine->frame(1.0 / 60);  // the burst 1/60 s old: spread out, none faded
   } else {
-    for (int f = 0; f < 65; ++f) engine->frame(1.0 / 60);
+    for (int f = 0; f < 31; ++f) engine->frame(1.0 / 60);
   }
   return engine;
 }

@@ -13,8 +13,9 @@ namespace ts {
 
 namespace {
 
-// Particle i of a burst is vertices 6i .. 6i + 5 (two triangles); no attributes. The hash
-// and the direction repeat particleDirection() of engine/render/Particles.cpp.
+// Particle i of a burst is vertex i, drawn as a point sprite (one vertex and one primitive
+// per particle: a software rasteriser pays per vertex and per triangle); no attributes. The
+// hash and the direction repeat particleDirection() of engine/render/Particles.cpp.
 const char* kParticleVertex = R"(
 uniform mat4 u_viewProj;
 uniform vec3 u_origin;
@@ -24,9 +25,7 @@ uniform float u_speed;
 uniform float u_gravity;
 uniform float u_size;
 uniform float u_lifetime;
-uniform vec3 u_right;
-uniform vec3 u_up;
-out vec2 v_corner;
+uniform float u_pixelsPerUnit;
 out float v_fade;
 uint hash(uint x) {
   x ^= x >> 16u;
@@ -38,12 +37,7 @@ uint hash(uint x) {
 }
 float unit(uint h) { return float(h & 0xffffffu) / 16777216.0; }
 void main() {
-  int i = gl_VertexID / 6;
-  int k = gl_VertexID - 6 * i;
-  const vec2 corners[6] = vec2[6](vec2(-1, -1), vec2(1, -1), vec2(1, 1),
-                                  vec2(-1, -1), vec2(1, 1), vec2(-1, 1));
-  vec2 c = corners[k];
-  uint base = u_seed * 0x9e3779b9u + uint(i) * 2u;
+  uint base = u_seed * 0x9e3779b9u + uint(gl_VertexID) * 2u;
   float z = 2.0 * unit(hash(base)) - 1.0;
   float a = 6.2831853 * unit(hash(base + 1u));
   float r = sqrt(max(0.0, 1.0 - z * z));
@@ -52,24 +46,23 @@ void main() {
   vec3 p = u_origin + d * u_speed * t + vec3(0.0, -0.5 * u_gravity * t * t, 0.0);
   float life = clamp(t / u_lifetime, 0.0, 1.0);
   // Each particle a little different in size, shrinking as it fades.
-  float s = 0.5 * u_size * (0.6 + 0.8 * unit(hash(base + 7u))) * (1.0 - 0.5 * life);
-  p += (c.x * u_right + c.y * u_up) * s;
-  v_corner = c;
+  float s = u_size * (0.6 + 0.8 * unit(hash(base + 7u))) * (1.0 - 0.5 * life);
   v_fade = 1.0 - life;
   vec4 q = u_viewProj * vec4(p, 1.0);
   gl_Position = vec4(q.xy, 0.5 * (q.z + q.w), q.w);
+  gl_PointSize = max(1.0, s * u_pixelsPerUnit / max(q.w, 1e-4));
 }
 )";
 
 const char* kParticleFragment = R"(
-in vec2 v_corner;
 in float v_fade;
 uniform vec4 u_color;
 layout(location = 0) out vec4 o_color;
 void main() {
+  vec2 c = 2.0 * gl_PointCoord - 1.0;
   // No discard (it costs a software rasteriser its early depth test): outside the disc the
   // alpha is 0.
-  float soft = max(1.0 - dot(v_corner, v_corner), 0.0);
+  float soft = max(1.0 - dot(c, c), 0.0);
   o_color = vec4(u_color.rgb * (0.75 + 0.5 * soft), u_color.a * v_fade * soft);
 }
 )";
@@ -107,8 +100,7 @@ EffectRenderer::EffectRenderer()
   pSize_ = p.uniform("u_size");
   pColor_ = p.uniform("u_color");
   pLifetime_ = p.uniform("u_lifetime");
-  pRight_ = p.uniform("u_right");
-  pUp_ = p.uniform("u_up");
+  pPixels_ = p.uniform("u_pixelsPerUnit");
   tViewProj_ = trailProgram_.uniform("u_viewProj");
   tColor_ = trailProgram_.uniform("u_color");
   glGenVertexArrays(1, &emptyVao_);
@@ -131,12 +123,10 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
   drawCalls_ = particles_ = trailPoints_ = 0;
   const Camera* camera = Camera::view(engine);
   if (!camera) return;
-  const glm::mat4 viewProj =
-      camera->projection(static_cast<float>(width) / static_cast<float>(height)) *
-      camera->viewMatrix();
+  const glm::mat4 projection = camera->projection(static_cast<float>(width) / static_cast<float>(height));
+  const glm::mat4 viewProj = projection * camera->viewMatrix();
   const Vec3 eye = camera->object().position();
   const Vec3 right = camera->object().right();
-  const Vec3 up = camera->object().up();
 
   // Ribbons first, on the CPU: each point pushed out to both sides, across its direction of
   // travel as seen from the camera, narrowing and fading towards the oldest point.
@@ -204,8 +194,11 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
   if (!bursts.empty()) {
     glUseProgram(particleProgram_.id());
     glUniformMatrix4fv(pViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(pRight_, 1, glm::value_ptr(right));
-    glUniform3fv(pUp_, 1, glm::value_ptr(up));
+    // A length of one unit at distance w covers this many pixels divided by w.
+    glUniform1f(pPixels_, projection[1][1] * 0.5f * static_cast<float>(height));
+#if !defined(__EMSCRIPTEN__)
+    glEnable(GL_PROGRAM_POINT_SIZE);
+#endif
     glBindVertexArray(emptyVao_);
     for (const Particles* p : bursts) {
       const Vec3 origin = p->origin();
@@ -218,13 +211,16 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
       glUniform1f(pLifetime_, p->lifetime);
       glUniform4fv(pColor_, 1, glm::value_ptr(p->color));
       const int n = std::min(p->count, Particles::kMaxParticles);
-      glDrawArrays(GL_TRIANGLES, 0, 6 * n);
+      glDrawArrays(GL_POINTS, 0, n);
       particles_ += static_cast<size_t>(n);
       ++drawCalls_;
     }
   }
 
   glBindVertexArray(0);
+#if !defined(__EMSCRIPTEN__)
+  glDisable(GL_PROGRAM_POINT_SIZE);
+#endif
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);

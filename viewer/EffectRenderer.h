@@ -1,6 +1,6 @@
 #pragma once
 // EffectRenderer: the translucent effects after the scene's meshes — particle bursts as
-// camera-facing billboards computed on the GPU (one draw per burst, no buffer per particle)
+// point sprites computed on the GPU (one draw per burst, no buffer per particle)
 // and trails as ribbons facing the camera, fading towards their oldest point. Depth is
 // tested against the meshes but not written, so effects never hide one another.
 #include <cstddef>
@@ -37,7 +37,7 @@ class EffectRenderer {
   ShaderProgram particleProgram_;
   ShaderProgram trailProgram_;
   GLint pViewProj_, pOrigin_, pSeed_, pAge_, pSpeed_, pGravity_, pSize_, pColor_, pLifetime_,
-      pRight_, pUp_;
+      pPixels_;
   GLint tViewProj_, tColor_;
   GLuint emptyVao_ = 0;
   GLuint ribbonVao_ = 0, ribbonVbo_ = 0;

@@ -4,8 +4,9 @@
 // and fades over `lifetime` scaled seconds. stop() ends the burst at once.
 //
 // Nothing is kept per particle: a particle's path is a function of the burst's seed, its
-// index and its age, so the viewer draws a burst as GPU billboards from a fixed buffer of
-// indices, and a play allocates nothing. Traced as "particles" on every play.
+// index and its age, so the viewer draws a burst as camera-facing point sprites computed on
+// the GPU from the vertex number alone, and a play allocates nothing. Traced as "particles"
+// on every play.
 #include <cstdint>
 
 #include "engine/data/Reflect.h"
