@@ -18,7 +18,7 @@ namespace ts {
 namespace {
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "tapstory: %s\n", message.c_str());
+  printProblem(message);
   return 2;
 }
 

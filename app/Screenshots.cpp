@@ -1,6 +1,7 @@
 #include "app/Screenshots.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "engine/core/Errors.h"
@@ -27,6 +28,12 @@ Screenshots::Screenshots(const RunOptions& o, double runEnd) {
   }
   std::stable_sort(shots_.begin(), shots_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The frames are drawn with OpenGL in a hidden window even in a headless run.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!o.screenshots.empty() && !(x11 && *x11) && !(wayland && *wayland))
+    throw InputError("--screenshot draws with OpenGL and needs a display: none is set; run under Xvfb "
+                     "(xvfb-run -a tapstory --headless ... --screenshot FILE --at S)");
   Window::Options w;
   w.width = kWidth;
   w.height = kHeight;

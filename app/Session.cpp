@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Text.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/trace/Dump.h"
 
 namespace ts {
@@ -55,17 +58,24 @@ class TimelineSink : public TraceSink {
       if (std::count(obj.begin(), obj.end(), '/') == 1) what = "show " + obj;
     }
     if (what.empty()) return;
+    // Names and texts come from the scene: nothing of theirs reaches the terminal raw.
+    what = escapeControl(what);
     std::printf("%9.3f s  frame %-6s scene %8.3f s  %s\n", std::atof(field("rt").c_str()),
                 field("f").c_str(), std::atof(field("st").c_str()), what.c_str());
   }
 };
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "tapstory: %s\n", message.c_str());
+  printProblem(message);
   return 2;
 }
 
 }  // namespace
+
+void printProblem(std::string_view message) {
+  std::string line = escapeControl(message);
+  std::fprintf(stderr, "tapstory: %s\n", line.c_str());
+}
 
 Session::~Session() {
   if (engine_) engine_->trace().flush();
@@ -77,13 +87,18 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
                                        void (*checks)(const RunOptions&)) {
   std::unique_ptr<Session> s(new Session);
   s->options_ = &o;
+  if (!o.watch.empty() && !o.trace) {
+    exitCode = fail("--watch writes poses to the trace: give --trace FILE too");
+    return nullptr;
+  }
   Replay replay;
   std::vector<std::string> build;
   try {
     if (o.replay) replay = Replay::load(*o.replay);
     build = SceneManager::readBuildFile(o.build);
   } catch (const LoadError& e) {
-    exitCode = fail(e.messages().front());
+    for (const auto& m : e.messages()) printProblem(m);
+    exitCode = 2;
     return nullptr;
   } catch (const InputError& e) {
     exitCode = fail(e.what());
@@ -108,7 +123,11 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
   }
   // Also keeps the frame count within a long long.
   if (until / s->dt_ > 1e9) {
-    exitCode = fail("--until / --dt: more than 1e9 frames");
+    // Name where the values came from: the flags, or the replay file's keys.
+    const bool untilFromFile = !o.until, dtFromFile = !o.dt && replay.dt;
+    std::string what = std::string(untilFromFile ? "until" : "--until") + " / " + (dtFromFile ? "dt" : "--dt");
+    if ((untilFromFile || dtFromFile) && o.replay) what = *o.replay + ": " + what;
+    exitCode = fail(what + ": more than 1e9 frames");
     return nullptr;
   }
   if (o.until || replay.until || !replay.steps.empty()) s->until_ = until;
@@ -122,6 +141,7 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
 
   EngineOptions options;
   options.build = build;
+  const std::string assetRoot = std::filesystem::path(o.build).parent_path().string();
   // The store opens before the trace exists: what it says goes to the trace once there is one.
   auto storeLines = std::make_unique<CaptureLogSink>();
   options.store = ProgressStore::open(storePath);
@@ -133,8 +153,21 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
 
   s->engine_ = std::make_unique<Engine>(std::move(options));
   Engine& engine = *s->engine_;
+  // The build file's folder is the assets folder: scene files may name files inside it only.
+  engine.scenes().setAssetRoot(assetRoot.empty() ? "." : assetRoot);
   try {
-    engine.scenes().validateAll();
+    std::vector<bool> watched(o.watch.size(), false);
+    std::vector<std::string> nearest(o.watch.size());
+    engine.scenes().validateAll([&](const Scene& scene) {
+      for (size_t i = 0; i < o.watch.size(); ++i) {
+        watched[i] = watched[i] || scene.find(o.watch[i]);
+        if (!watched[i] && nearest[i].empty()) nearest[i] = nearestObjectPath(scene, o.watch[i]);
+      }
+    });
+    for (size_t i = 0; i < o.watch.size(); ++i)
+      if (!watched[i])
+        throw InputError("--watch " + o.watch[i] + ": no scene of the build has an object at this path" +
+                         (nearest[i].empty() ? "" : "; did you mean '" + nearest[i] + "'?"));
     if (o.trace) {
       s->traceFile_ = std::make_unique<FileTraceSink>(*o.trace);
       engine.trace().addSink(s->traceFile_.get());
@@ -151,7 +184,7 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
       engine.trace().event("log").str("level", logLevelName(line.level)).str("msg", line.message);
     engine.boot(o.scene);
   } catch (const LoadError& e) {
-    for (const auto& m : e.messages()) std::fprintf(stderr, "tapstory: %s\n", m.c_str());
+    for (const auto& m : e.messages()) printProblem(m);
     exitCode = 2;
     return nullptr;
   } catch (const InputError& e) {
@@ -182,7 +215,7 @@ bool Session::afterFrame() {
         .vec3("scale", obj->lossyScale());
   }
   if (player_ && player_->failed()) {
-    std::fprintf(stderr, "tapstory: %s\n", player_->failure().c_str());
+    printProblem(player_->failure());
     engine.trace().event("log").str("level", "error").str("msg", player_->failure());
     return false;
   }

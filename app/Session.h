@@ -6,12 +6,17 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/Headless.h"
 #include "engine/runtime/Engine.h"
 #include "engine/trace/Replay.h"
 
 namespace ts {
+
+// "tapstory: <message>" on stderr, one line whatever the message holds (its control
+// characters escaped).
+void printProblem(std::string_view message);
 
 class Session {
  public:

@@ -1,13 +1,31 @@
 // tapstory: the game's executable: in a window, or --headless without one.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "app/Headless.h"
+#include "app/Session.h"
+
+namespace {
+
+// Memory that runs out ends the run with one line wherever it happens, also inside code that
+// catches and logs errors to carry on: nothing is allocated on the way out.
+[[noreturn]] void outOfMemory() {
+  static const char kLine[] = "tapstory: out of memory; the run stops\n";
+  [[maybe_unused]] ssize_t n = ::write(2, kLine, sizeof kLine - 1);
+  std::_Exit(3);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(&outOfMemory);
   ts::RunOptions o;
   bool headless = false;
   CLI::App app{"tapstory: a story told in short scenes, for touch screens"};
@@ -40,8 +58,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    std::fprintf(stderr, "tapstory: %s (see --help)\n", what.c_str());
+    ts::printProblem(std::string(e.what()) + " (see --help)");
     return 2;
   }
   if (o.screenshotTimes.size() != o.screenshots.size()) {

@@ -84,7 +84,8 @@ add_dependencies(tapstory tapstory_web_assets)
 set_target_properties(tapstory PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAPSTORY_WEB_OUT})
 target_link_options(tapstory PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=[ccall] --preload-file ${pack}/assets@/assets)
+  -sEXPORTED_RUNTIME_METHODS=[ccall] --preload-file ${pack}/assets@/assets
+  -lopenal)  # the viewer's sound (SoundPlayer) on Web Audio
 set_property(TARGET tapstory APPEND PROPERTY LINK_DEPENDS ${pack}/stamp)
 
 # The page itself.

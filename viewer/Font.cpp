@@ -18,7 +18,7 @@ std::vector<char32_t> coveredCodepoints() {
   for (char32_t c = 32; c < 127; ++c) out.push_back(c);
   for (char32_t c = 160; c < 256; ++c) out.push_back(c);
   for (char32_t c : {U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2026', U'\u2013', U'\u2014',
-                     U'\u2022', U'\u20AC', U'\u2665'})
+                     U'\u2022', U'\u20AC', U'\u2665', U'\u232B'})
     out.push_back(c);
   return out;
 }

@@ -66,13 +66,17 @@ const char* kTextureFragment = TS_FRAGMENT_INPUTS
 // The opaque insides of images, drawn first: nothing to blend and no corner to round.
 const char* kInteriorFragment = TS_FRAGMENT_INPUTS "void main() { o_color = v_color; }\n";
 
-// Text: the distance atlas cut at the value carried in v_shape.x.
+// Text: the distance atlas cut at the value carried in v_shape.x. Small text is cut a little
+// further out (by a share of the distance a pixel spans), so that its thin strokes, thinned
+// by the atlas's averaged levels, keep their weight.
 const char* kTextFragment = TS_FRAGMENT_INPUTS
     "uniform sampler2D u_atlas;\n"
     "void main() {\n"
     "  float d = texture(u_atlas, v_uv).r;\n"
-    "  float w = max(fwidth(d) * 0.7, 0.0001);\n"
-    "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(v_shape.x - w, v_shape.x + w, d));\n"
+    "  float span = fwidth(d);\n"
+    "  float w = max(span * 0.7, 0.0001);\n"
+    "  float cut = v_shape.x - min(span * 0.3, 0.06);\n"
+    "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(cut - w, cut + w, d));\n"
     "}\n";
 
 void toBytes(const Vec4& c, uint8_t out[4]) {
@@ -80,10 +84,19 @@ void toBytes(const Vec4& c, uint8_t out[4]) {
     out[i] = static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
 }
 
+// What appears fades in over this many real seconds (a shown object with all below it), and
+// a new scene from black; the active flags themselves flip at their traced times.
+constexpr double kFadeSeconds = 0.2;
+constexpr double kSceneFadeSeconds = 0.25;
+// A held button's own images, darker by this factor.
+constexpr float kPressedShade = 0.78f;
+
 constexpr float kModeColour = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
 // Mesa's software renderer shades in blocks of 4 x 4 pixels: below this many framebuffer
 // pixels of corner, a band along a side costs less than corners and a thin edge between them.
 constexpr float kBandPixels = 8.0f;
+// Mipmap levels of the glyph atlas below the full one (text down to an eighth of its size).
+constexpr int kAtlasLevels = 3;
 // Bold strokes: the distance field cut this many atlas texels further out.
 constexpr float kBoldTexels = 1.1f;
 
@@ -110,7 +123,12 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   // The atlas rows run top-down; its v coordinates are set to match.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.atlasWidth(), font_.atlasHeight(), 0, GL_RED,
                GL_UNSIGNED_BYTE, font_.atlas().data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  // Small text reads the atlas several texels a pixel: without mipmaps its samples skip
+  // over thin strokes, which then break up. Averaged distances still cut at the edge; the
+  // glyphs' padding keeps their neighbours out of the first levels.
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kAtlasLevels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -138,6 +156,8 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   quadBatch_.reserve(4096);
   glyphs_.reserve(1024);
   ensureIndices(4096);
+  whole_.position = Vec3(Letterbox::kReferenceWidth * 0.5f, Letterbox::kReferenceHeight * 0.5f, 0.0f);
+  whole_.size = Vec2(Letterbox::kReferenceWidth, Letterbox::kReferenceHeight);
 }
 
 OverlayRenderer::~OverlayRenderer() {
@@ -216,7 +236,10 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
   if (!sprite.set()) return;
   const SpriteAsset& s = *sprite.asset;
   uint8_t rgba[4];
-  toBytes(s.color, rgba);
+  Vec4 colour = s.color;
+  colour.w *= alpha_;
+  if (shade_ != 1.0f) colour = Vec4(Vec3(colour) * shade_, colour.w);
+  toBytes(colour, rgba);
   if (rgba[3] == 0) return;
   GLuint texture = s.texture.empty() ? 0 : textures_.get(s.texture);
   float x0 = r.position.x - r.size.x * 0.5f, x1 = r.position.x + r.size.x * 0.5f;
@@ -297,7 +320,7 @@ void OverlayRenderer::addInside(const Inside& n) {
 void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
   if (text.text().empty()) return;
   uint8_t rgba[4];
-  toBytes(text.color, rgba);
+  toBytes(Vec4(Vec3(text.color), text.color.w * alpha_), rgba);
   if (rgba[3] == 0) return;
   glyphs_.clear();
   layout_.layout(text.text(), {text.fontSize, text.align, text.verticalAlign, text.shrinkToFit},
@@ -307,9 +330,38 @@ void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
     addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
 }
 
+void OverlayRenderer::addPlain(const ScreenRect& r, const Vec4& colour) {
+  uint8_t rgba[4];
+  toBytes(colour, rgba);
+  if (rgba[3] == 0) return;
+  addQuad(r.position.x - r.size.x * 0.5f, r.position.y - r.size.y * 0.5f, r.position.x + r.size.x * 0.5f,
+          r.position.y + r.size.y * 0.5f, 0, 0, 0, 0, r, 0.0f, kModeColour, rgba, 0);
+  ++element_;
+}
+
+void OverlayRenderer::addLabel(const Label& l) {
+  ScreenRect& r = labelRect_;
+  r.position = Vec3(l.centre, 0.0f);
+  r.size = l.size;
+  if (l.background.w > 0.0f) addPlain(r, l.background);
+  uint8_t rgba[4];
+  toBytes(l.colour, rgba);
+  glyphs_.clear();
+  layout_.layout(l.text, {l.fontSize, l.align, TextVerticalAlign::Middle, false}, l.centre, l.size, glyphs_);
+  const float cut = Font::kEdgeValue - (l.bold ? kBoldTexels * Font::kValuePerTexel : 0.0f);
+  for (const TextLayout::Quad& q : glyphs_)
+    addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
+  ++element_;
+}
+
 void OverlayRenderer::visit(const SceneObject& o) {
   if (!o.activeSelf()) return;
+  const float outer = alpha_;
+  const double since = now_ - o.shownAt();
+  if (since < kFadeSeconds) alpha_ *= static_cast<float>(std::max(0.0, since) / kFadeSeconds);
   if (const ScreenRect* r = o.getComponent<ScreenRect>()) {
+    const Button* button = pressed_ ? o.getComponent<Button>() : nullptr;
+    shade_ = button && button == pressed_ ? kPressedShade : 1.0f;
     for (const auto& c : o.components()) {
       if (!c->enabled() || c->removed()) continue;
       if (auto* image = dynamic_cast<const ScreenImage*>(c.get()))
@@ -320,8 +372,10 @@ void OverlayRenderer::visit(const SceneObject& o) {
         continue;
       ++element_;
     }
+    shade_ = 1.0f;
   }
   for (const auto& child : o.children()) visit(*child);
+  alpha_ = outer;
 }
 
 void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
@@ -331,8 +385,19 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   batches_.clear();
   quadBatch_.clear();
   element_ = 0;
+  now_ = engine.realTime();
+  pressed_ = engine.pressedButton();
+  alpha_ = 1.0f;
+  // A scene loaded while the run goes on comes in from black (not the one it starts with).
+  const double sceneShownAt = engine.sceneLoadedAt() > 0.0 ? engine.sceneLoadedAt() : -1e300;
   for (const auto& root : engine.scene().roots()) visit(*root);
   for (const auto& root : engine.keptScene().roots()) visit(*root);
+  const double sinceLoad = now_ - sceneShownAt;
+  if (sinceLoad < kSceneFadeSeconds) {
+    const Vec4 black{0.0f, 0.0f, 0.0f, static_cast<float>(1.0 - std::max(0.0, sinceLoad) / kSceneFadeSeconds)};
+    addPlain(whole_, black);
+  }
+  for (const Label& l : labels_) addLabel(l);
   if (vertices_.empty()) return;
 
   // Quads in the order of their runs, then the insides.

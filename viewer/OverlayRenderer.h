@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
+#include "engine/overlay/Overlay.h"
+#include "engine/overlay/TextAlign.h"
 #include "viewer/Font.h"
 #include "viewer/Gl.h"
 #include "viewer/Letterbox.h"
@@ -28,6 +31,7 @@
 
 namespace ts {
 
+class Button;
 class Engine;
 class SceneObject;
 class ScreenImage;
@@ -47,6 +51,19 @@ class OverlayRenderer {
   // written), then, after the 3D scene, everything in tree order (depth tested, blended).
   void drawInteriors(const Letterbox& box);
   void draw(const Letterbox& box);
+
+  // Text drawn over the scene by the viewer itself (the pause screen, frame statistics), in
+  // reference pixels; kept until replaced. An empty list draws none.
+  struct Label {
+    std::string text;
+    Vec2 centre, size;
+    float fontSize = 40.0f;
+    Vec4 colour{1.0f};
+    Vec4 background{0.0f};  // behind the rectangle; clear for none
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+  };
+  std::vector<Label>& labels() { return labels_; }
 
   // Of the last draw.
   size_t quadCount() const { return vertices_.size() / 4; }
@@ -78,6 +95,8 @@ class OverlayRenderer {
   void addInside(const Inside& n);
   void addImage(const ScreenRect& r, const ScreenImage& image);
   void addText(const ScreenRect& r, const ScreenText& text);
+  void addPlain(const ScreenRect& r, const Vec4& colour);
+  void addLabel(const Label& label);
   void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                const ScreenRect& r, float radius, float mode, const uint8_t rgba[4],
                GLuint texture);
@@ -104,6 +123,13 @@ class OverlayRenderer {
   std::vector<Batch> batches_;
   std::vector<TextLayout::Quad> glyphs_;
   std::vector<uint32_t> indexScratch_;
+  // Transitions and the pressed state, for the frame being built.
+  double now_ = 0.0;
+  float alpha_ = 1.0f, shade_ = 1.0f;
+  const Button* pressed_ = nullptr;
+  ScreenRect whole_;  // the reference screen
+  ScreenRect labelRect_;
+  std::vector<Label> labels_;
 };
 
 }  // namespace ts

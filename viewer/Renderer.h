@@ -26,6 +26,8 @@ class Renderer {
   const SceneRenderer& scene() const { return scene_; }
   const OverlayRenderer& overlay() const { return overlay_; }
   const EffectRenderer& effects() const { return effects_; }
+  // The viewer's own text over the frame (pause screen, statistics).
+  std::vector<OverlayRenderer::Label>& labels() { return overlay_.labels(); }
 
  private:
   SceneRenderer scene_;

@@ -1,5 +1,8 @@
 #include "viewer/Window.h"
 
+#include "viewer/Gl.h"
+// The GL header above is the one used; GLFW adds none of its own.
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include <optional>
@@ -38,6 +41,22 @@ std::optional<Key> keyOf(int key) {
       return Key::Left;
     case GLFW_KEY_RIGHT:
       return Key::Right;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Escape pauses, F12 writes a screenshot, F3 shows frame statistics, M mutes the sound.
+std::optional<WindowInput::Command> commandOf(int key) {
+  switch (key) {
+    case GLFW_KEY_ESCAPE:
+      return WindowInput::Command::Pause;
+    case GLFW_KEY_F12:
+      return WindowInput::Command::Screenshot;
+    case GLFW_KEY_F3:
+      return WindowInput::Command::Stats;
+    case GLFW_KEY_M:
+      return WindowInput::Command::Mute;
     default:
       return std::nullopt;
   }
@@ -96,6 +115,10 @@ Window::Window(const Options& o) {
   });
   glfwSetKeyCallback(window_, [](GLFWwindow* win, int key, int, int action, int) {
     if (action == GLFW_REPEAT) return;
+    if (auto c = commandOf(key)) {  // the window's own: never the game's
+      if (action == GLFW_PRESS) inputOf(win).commandPressed(*c);
+      return;
+    }
     if (auto k = keyOf(key)) {
       if (action == GLFW_PRESS) inputOf(win).keyPressed(*k);
       else inputOf(win).keyReleased(*k);
@@ -122,6 +145,16 @@ double Window::time() const {
 }
 void Window::framebufferSize(int& width, int& height) const {
   glfwGetFramebufferSize(window_, &width, &height);
+}
+
+Image Window::capture() const {
+  Image out;
+  framebufferSize(out.width, out.height);
+  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  return out;
 }
 
 }  // namespace ts

@@ -3,10 +3,12 @@
 // portrait 540 x 960 by default and resizable (the renderer letterboxes the 9:16 screen).
 // A hidden window serves frames rendered off screen (screenshots, tests, the benchmark).
 //
-// Its mouse buttons, cursor and keys (letters, main-row digits, space, enter, escape,
-// backspace) feed its WindowInput.
+// Its mouse buttons, cursor and keys (letters, main-row digits, space, enter, backspace)
+// feed its WindowInput; Escape, F12, F3 and M are the window's own commands (pause,
+// screenshot, frame statistics, mute).
 #include <string>
 
+#include "viewer/Image.h"
 #include "viewer/WindowInput.h"
 
 struct GLFWwindow;
@@ -33,6 +35,8 @@ class Window {
   // Seconds since the window opened.
   double time() const;
   void framebufferSize(int& width, int& height) const;
+  // The frame drawn so far into the back buffer (call before swapBuffers).
+  Image capture() const;
   WindowInput& input() { return input_; }
 
  private:

@@ -37,6 +37,12 @@ void WindowInput::keyReleased(Key key) {
   queue_.push_back({Event::Kind::KeyUp, cursor_, 0, false, key});
 }
 
+const std::vector<WindowInput::Command>& WindowInput::takeCommands() {
+  taken_.swap(commands_);
+  commands_.clear();
+  return taken_;
+}
+
 void WindowInput::apply(Engine& engine) {
   if (underlying_) underlying_->apply(engine);
   Input& input = engine.input();

@@ -18,6 +18,9 @@ namespace ts {
 
 class WindowInput : public InputSource {
  public:
+  // Keys that the window itself answers; they never reach the game.
+  enum class Command { Pause, Screenshot, Stats, Mute };
+
   WindowInput();
 
   // The window's size in window coordinates (those of the cursor).
@@ -26,6 +29,11 @@ class WindowInput : public InputSource {
   // button: 0 primary, 1 secondary, 2 middle.
   void buttonChanged(int button, bool down);
   void keyPressed(Key key);
+  void commandPressed(Command c) { commands_.push_back(c); }
+  // The commands since the last call, in order.
+  const std::vector<Command>& takeCommands();
+  // Drops the queued presses and keys (while the game is paused they would act on resume).
+  void discardPending() { queue_.clear(); }
   // Held keys (the arrows steer the joystick) are released here; not traced.
   void keyReleased(Key key);
 
@@ -44,6 +52,7 @@ class WindowInput : public InputSource {
   Letterbox box_;
   Vec2 cursor_{0.0f};
   std::vector<Event> queue_;
+  std::vector<Command> commands_, taken_;
   InputSource* underlying_ = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "viewer/BrowserWindow.h"
 #include "viewer/Gl.h"
 #include "viewer/Renderer.h"
+#include "viewer/SoundPlayer.h"
 #include "viewer/ViewerError.h"
 
 namespace {
@@ -82,6 +83,7 @@ struct Page {
   std::unique_ptr<Session> session;
   std::unique_ptr<BrowserWindow> window;
   std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<SoundPlayer> sound;  // emscripten's OpenAL, on Web Audio
   double last = 0.0;
   int drawnScene = -1;
 };
@@ -155,6 +157,8 @@ int main() {
     return 2;
   }
   p.session->engine().setInputSource(&p.window->input());
+  p.sound = std::make_unique<SoundPlayer>("/assets/sounds");
+  p.session->engine().setAudioOut(p.sound.get());
   p.last = p.window->time();
   emscripten_set_main_loop_arg(&frame, page, 0, false);
   return 0;

@@ -67,6 +67,8 @@ void AnimationController::setBool(std::string_view name, bool value) {
 }
 
 bool AnimationController::getBool(std::string_view name) const {
+  // The graph is resolved at its first use; a bool that starts true reads true before that.
+  const_cast<AnimationController*>(this)->ensureCompiled();
   for (const Parameter& p : parameters_)
     if (p.name == name && !p.trigger) return p.value;
   return false;
@@ -84,6 +86,7 @@ void AnimationController::resetTrigger(std::string_view name) {
 }
 
 bool AnimationController::triggerSet(std::string_view name) const {
+  const_cast<AnimationController*>(this)->ensureCompiled();
   for (const Parameter& p : parameters_)
     if (p.name == name && p.trigger) return p.value;
   return false;

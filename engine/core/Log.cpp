@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/Text.h"
+
 namespace ts {
 
 namespace {
@@ -36,8 +38,9 @@ void Log::removeSink(LogSink* sink) {
 
 void ConsoleLogSink::write(LogLevel level, std::string_view message) {
   if (level < minimum_) return;
-  std::fprintf(stderr, "%s: %.*s\n", logLevelName(level), static_cast<int>(message.size()),
-               message.data());
+  // One line per message, whatever the scene data put in it.
+  std::string line = escapeControl(message);
+  std::fprintf(stderr, "%s: %s\n", logLevelName(level), line.c_str());
 }
 
 bool CaptureLogSink::contains(std::string_view part) const {

@@ -5,16 +5,26 @@
 // weakly, so a Ref knows whether its target still exists: once the target is destroyed
 // (or removed at once), `alive()` is false and `->` throws MissingReference instead of
 // touching freed memory. Refs are never dangling; they are only ever dead.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Pool.h"
 
 namespace ts {
 
 class Tracked {
  public:
+  // Scene objects and components come from the runtime's free lists (see Pool.h). With a
+  // virtual destructor the size given back is that of the class deleted.
+  static void* operator new(size_t bytes) { return pool::allocate(bytes); }
+  static void operator delete(void* p, size_t bytes) noexcept { pool::release(p, bytes); }
+  static void* operator new(size_t bytes, std::align_val_t a) { return ::operator new(bytes, a); }
+  static void operator delete(void* p, size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
+
   Tracked() = default;
   Tracked(const Tracked&) {}
   Tracked& operator=(const Tracked&) { return *this; }
@@ -23,7 +33,7 @@ class Tracked {
   // Made when the first Ref is taken: most objects and components of a scene are never
   // referred to, and then cost no allocation of their own. Empty once expired.
   const std::shared_ptr<char>& lifeToken() const {
-    if (!life_ && !expired_) life_ = std::make_shared<char>(0);
+    if (!life_ && !expired_) life_ = std::allocate_shared<char>(pool::Allocator<char>(), 0);
     return life_;
   }
   // Kills every Ref to this target now, even while its memory still lives a little longer.
@@ -52,6 +62,8 @@ class Ref {
 
   // The target exists (the Ref was set and the target has not been destroyed).
   bool alive() const { return ptr_ != nullptr && !life_.expired(); }
+  // Set, but its target has been destroyed since.
+  bool gone() const { return ptr_ != nullptr && life_.expired(); }
   explicit operator bool() const { return alive(); }
 
   T& get() const {

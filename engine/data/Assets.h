@@ -3,12 +3,20 @@
 //
 //   "sprites":   {"bubble": {"color": [r, g, b, a], "radius": 40, "texture": "../textures/x.png"}}
 //   "materials": {"skin": {"color": [r, g, b, a]}}
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/core/Math.h"
 
 namespace ts {
+
+// Textures are PNG files of at most this many bytes and pixels a side; the textures of one
+// scene together take at most kSceneTextureBudget bytes decoded (RGBA).
+constexpr size_t kMaxTextureFileBytes = 16u << 20;
+constexpr uint32_t kMaxTextureSide = 4096;
+constexpr uint64_t kSceneTextureBudget = 256ull << 20;
 
 struct SpriteAsset {
   std::string name;

@@ -1,6 +1,9 @@
 #pragma once
 // A bound operation: "Path#Class.Operation" from the scene data, resolved at load time.
 // Buttons, scene events and animation events call them; they run in the order given.
+// An operation that takes arguments is written with them, read and checked at load like
+// fields: {"call": "Phone#MobileHandler.EmoCo", "args": ["Canvas/Spot#ScreenRect", 0.5]}.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,13 @@ struct OperationInfo;
 struct BoundOperation {
   Ref<Component> target;
   const OperationInfo* operation = nullptr;
-  std::string text;  // as written in the scene data
+  std::string text;  // "Path#Class.Operation", as written in the scene data
+  // The operation with its arguments, when it takes any; `args` is their JSON (for dumps).
+  std::function<void(Component&)> withArgs;
+  std::string args;
 
-  // Throws MissingReference when the target has been destroyed.
+  // Throws MissingReference when the target (or an object or component argument) has been
+  // destroyed.
   void call() const;
 };
 

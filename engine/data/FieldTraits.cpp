@@ -1,11 +1,31 @@
 #include "engine/data/FieldTraits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "engine/core/Text.h"
 #include "engine/data/Reflect.h"
 #include "engine/scene/SceneObject.h"
 
 namespace ts {
+
+void throwGoneReference(const char* label) {
+  throw SceneDataError((label ? "'" + std::string(label) + "'" : std::string("a reference")) +
+                       " refers to a destroyed object");
+}
+
+void* CopyMap::copyOf(const void* original) const {
+  if (!original) return nullptr;
+  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                             [](const Pair& p, const void* o) { return std::less<>()(p.original, o); });
+  return it != pairs_.end() && it->original == original ? it->copy : nullptr;
+}
+
+void CopyMap::seal() {
+  std::sort(pairs_.begin(), pairs_.end(),
+            [](const Pair& a, const Pair& b) { return std::less<>()(a.original, b.original); });
+}
 
 std::string wrongType(const char* expected, const JsonValue& got) {
   return std::string("wrong type: expected ") + expected + ", got " + jsonTypeName(got);
@@ -76,6 +96,16 @@ bool FieldTraits<Ref<SceneObject>>::read(Ref<SceneObject>& out, const JsonValue&
   return true;
 }
 
+void FieldTraits<Ref<SceneObject>>::copy(Ref<SceneObject>& to, const Ref<SceneObject>& from,
+                                         const CopyMap& map) {
+  if (from.gone()) throwGoneReference(from.label());
+  to = from;
+  if (void* c = map.copyOf(from.tryGet())) {
+    to = Ref<SceneObject>(static_cast<SceneObject*>(c));
+    to.setLabel(from.label());
+  }
+}
+
 void FieldTraits<Ref<SceneObject>>::write(const Ref<SceneObject>& v, JsonWriter& w) {
   if (SceneObject* o = v.tryGet()) w.String(o->path());
   else w.Null();
@@ -120,13 +150,65 @@ void FieldTraits<TemplateRef>::write(const TemplateRef& v, JsonWriter& w) {
   else w.Null();
 }
 
-bool FieldTraits<BoundOperation>::read(BoundOperation& out, const JsonValue& v, LoadContext& ctx,
-                                       std::string& error) {
-  if (!v.IsString()) return (error = wrongType("an operation (\"Path#Class.Operation\")", v), false);
-  return ctx.resolveOperation({v.GetString(), v.GetStringLength()}, out, error);
+bool bindOperation(LoadContext& ctx, std::string_view call, const JsonValue* args, BoundOperation& out,
+                   std::string& error) {
+  if (!ctx.resolveOperation(call, out, error)) return false;
+  const OperationInfo& op = *out.operation;
+  const size_t given = args && args->IsArray() ? args->Size() : 0;
+  if (args && !args->IsArray()) {
+    error = "args: " + wrongType("a list", *args);
+    return false;
+  }
+  if (op.parameters.size() != given) {
+    error = "'" + std::string(call) + "': " + out.target->className() + "." + op.signature() + " takes " +
+            std::to_string(op.parameters.size()) + (op.parameters.size() == 1 ? " argument" : " arguments") +
+            ", not " + std::to_string(given);
+    if (!args) error += ": write {\"call\": \"" + std::string(call) + "\", \"args\": [...]}";
+    return false;
+  }
+  if (given == 0) return true;
+  out.withArgs = op.bind(*args, ctx, error);
+  if (!out.withArgs) {
+    error = "'" + std::string(call) + "': " + error;
+    return false;
+  }
+  rapidjson::StringBuffer text;
+  JsonWriter w(text);
+  args->Accept(w);
+  out.args.assign(text.GetString(), text.GetSize());
+  return true;
 }
 
-void FieldTraits<BoundOperation>::write(const BoundOperation& v, JsonWriter& w) { w.String(v.text); }
+bool FieldTraits<BoundOperation>::read(BoundOperation& out, const JsonValue& v, LoadContext& ctx,
+                                       std::string& error) {
+  out = BoundOperation{};
+  if (v.IsString()) return bindOperation(ctx, {v.GetString(), v.GetStringLength()}, nullptr, out, error);
+  if (!v.IsObject())
+    return (error = wrongType("an operation (\"Path#Class.Operation\", or {\"call\": ..., \"args\": [...]})", v), false);
+  const JsonValue* call = nullptr;
+  const JsonValue* args = nullptr;
+  for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+    std::string_view key(m->name.GetString(), m->name.GetStringLength());
+    if (key == "call") call = &m->value;
+    else if (key == "args") args = &m->value;
+    else return (error = "unknown key \"" + std::string(key) + "\" of an operation" + didYouMean(key, {"call", "args"}), false);
+  }
+  if (!call || !call->IsString()) return (error = "an operation with arguments needs \"call\": \"Path#Class.Operation\"", false);
+  return bindOperation(ctx, {call->GetString(), call->GetStringLength()}, args, out, error);
+}
+
+void FieldTraits<BoundOperation>::write(const BoundOperation& v, JsonWriter& w) {
+  if (v.args.empty()) {
+    w.String(v.text);
+    return;
+  }
+  w.StartObject();
+  w.Key("call");
+  w.String(v.text);
+  w.Key("args");
+  w.RawValue(v.args.data(), v.args.size(), rapidjson::kArrayType);
+  w.EndObject();
+}
 
 bool FieldTraits<SceneEvent>::read(SceneEvent& out, const JsonValue& v, LoadContext& ctx,
                                    std::string& error) {

@@ -28,6 +28,36 @@ const std::string& classNameOf(const void* classInfo);
 template <class T, class Enable = void>
 struct FieldTraits;
 
+// While a template's prototype is copied: the copy of each object and component of the
+// prototype, so that references inside the template are re-pointed to the copy.
+class CopyMap {
+ public:
+  // The copy of `original`, or nullptr when it is not part of the prototype.
+  void* copyOf(const void* original) const;
+  void add(const void* original, void* copy) { pairs_.push_back({original, copy}); }
+  void seal();  // after the last add, before the first copyOf
+  void clear() { pairs_.clear(); }
+
+ private:
+  struct Pair {
+    const void* original;
+    void* copy;
+  };
+  std::vector<Pair> pairs_;
+};
+
+// A copy of a template may not refer to what has been destroyed since the template was built.
+[[noreturn]] void throwGoneReference(const char* label);
+
+// Copies a field's value from a prototype's component to its copy. A kind of field takes
+// part by giving its FieldTraits `static void copy(T& to, const T& from, const CopyMap&)`;
+// without one the value is assigned (numbers, text, sprites: nothing to re-point).
+template <class T>
+void copyField(T& to, const T& from, const CopyMap& map) {
+  if constexpr (requires { FieldTraits<T>::copy(to, from, map); }) FieldTraits<T>::copy(to, from, map);
+  else to = from;
+}
+
 // Reads a list of `least` to `n` numbers (missing ones are 0; least 0 means n), each finite
 // as a float.
 bool readFloats(float* out, int n, const JsonValue& v, std::string& error, int least = 0);
@@ -130,6 +160,7 @@ struct FieldTraits<Ref<SceneObject>> {
   static bool read(Ref<SceneObject>& out, const JsonValue& v, LoadContext& ctx, std::string& error);
   static void write(const Ref<SceneObject>& v, JsonWriter& w);
   static void label(Ref<SceneObject>& r, const char* name) { r.setLabel(name); }
+  static void copy(Ref<SceneObject>& to, const Ref<SceneObject>& from, const CopyMap& map);
 };
 
 void writeComponentRef(const Component* c, JsonWriter& w);
@@ -151,6 +182,14 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   }
   static void write(const Ref<C>& v, JsonWriter& w) { writeComponentRef(v.tryGet(), w); }
   static void label(Ref<C>& r, const char* name) { r.setLabel(name); }
+  static void copy(Ref<C>& to, const Ref<C>& from, const CopyMap& map) {
+    if (from.gone()) throwGoneReference(from.label());
+    to = from;
+    if (void* c = map.copyOf(static_cast<const Component*>(from.tryGet()))) {
+      to = Ref<C>(static_cast<C*>(static_cast<Component*>(c)));
+      to.setLabel(from.label());
+    }
+  }
 };
 
 template <>
@@ -174,12 +213,22 @@ struct FieldTraits<TemplateRef> : ScalarTraitsBase {
   static void write(const TemplateRef& v, JsonWriter& w);
 };
 
+// Resolves "Path#Class.Operation" and reads its arguments (`args`: a JSON list, or nullptr
+// when none are written); false with `error` when the operation or its arguments do not fit.
+bool bindOperation(LoadContext& ctx, std::string_view call, const JsonValue* args, BoundOperation& out,
+                   std::string& error);
+
 template <>
 struct FieldTraits<BoundOperation> : ScalarTraitsBase {
   static std::string kind() { return "operation"; }
+  // "Path#Class.Operation", or {"call": "Path#Class.Operation", "args": [...]}
   static bool read(BoundOperation& out, const JsonValue& v, LoadContext& ctx, std::string& error);
   static void write(const BoundOperation& v, JsonWriter& w);
   static void label(BoundOperation& b, const char* name) { b.target.setLabel(name); }
+  static void copy(BoundOperation& to, const BoundOperation& from, const CopyMap& map) {
+    to = from;
+    FieldTraits<Ref<Component>>::copy(to.target, from.target, map);
+  }
 };
 
 template <>
@@ -191,6 +240,14 @@ struct FieldTraits<SceneEvent> {
   static bool read(SceneEvent& out, const JsonValue& v, LoadContext& ctx, std::string& error);
   static void write(const SceneEvent& v, JsonWriter& w);
   static void label(SceneEvent&, const char*) {}
+  static void copy(SceneEvent& to, const SceneEvent& from, const CopyMap& map) {
+    to = from;
+    if (!from.isSet()) return;
+    std::vector<BoundOperation> listeners = from.listeners();
+    for (size_t i = 0; i < listeners.size(); ++i)
+      FieldTraits<BoundOperation>::copy(listeners[i], from.listeners()[i], map);
+    to.setListeners(std::move(listeners));
+  }
 };
 
 template <class T>
@@ -219,6 +276,14 @@ struct FieldTraits<std::vector<T>> {
   static void label(std::vector<T>& v, const char* name) {
     for (auto& e : v) FieldTraits<T>::label(e, name);
   }
+  static void copy(std::vector<T>& to, const std::vector<T>& from, const CopyMap& map) {
+    if constexpr (std::is_same_v<T, bool>) {
+      to = from;
+    } else {
+      to.resize(from.size());
+      for (size_t i = 0; i < from.size(); ++i) copyField(to[i], from[i], map);
+    }
+  }
 };
 
 // Read and written as a plain list; indexing it names the field when out of range.
@@ -227,6 +292,9 @@ struct FieldTraits<List<T>> : FieldTraits<std::vector<T>> {
   static void label(List<T>& v, const char* name) {
     v.setLabel(name);
     FieldTraits<std::vector<T>>::label(v, name);
+  }
+  static void copy(List<T>& to, const List<T>& from, const CopyMap& map) {
+    FieldTraits<std::vector<T>>::copy(to, from, map);
   }
 };
 

@@ -1,5 +1,6 @@
 #include "engine/data/Record.h"
 
+#include "engine/core/Text.h"
 #include "engine/data/Reflect.h"
 
 namespace ts {
@@ -49,7 +50,11 @@ bool readPart(std::unique_ptr<Component>& out, const JsonValue& v, LoadContext& 
     return (error = std::string("every ") + kind + " needs a \"type\" string", false);
   std::string_view type(typeIt->value.GetString(), typeIt->value.GetStringLength());
   const ClassInfo* info = ClassRegistry::instance().find(type);
-  if (!info) return (error = std::string(type) + ": unknown class", false);
+  if (!info) {
+    std::vector<std::string_view> names;
+    for (const ClassInfo* c : ClassRegistry::instance().all()) names.push_back(c->name);
+    return (error = std::string(type) + ": unknown class" + didYouMean(type, names), false);
+  }
   std::unique_ptr<Component> part = info->create();
   if (!accepts(part.get()))
     return (error = std::string(type) + ": not a " + kind + " (the class must derive from it)", false);
@@ -64,7 +69,11 @@ bool readPart(std::unique_ptr<Component>& out, const JsonValue& v, LoadContext& 
       else inner.fieldError("enabled", wrongType("a flag", m->value));
       continue;
     }
-    if (!info->field(key)) inner.fieldError(std::string(key), "unknown field");
+    if (!info->field(key)) {
+      std::vector<std::string_view> names = {"type", "enabled"};
+      for (const auto& f : info->fields) names.push_back(f->name);
+      inner.fieldError(std::string(key), "unknown field" + didYouMean(key, names));
+    }
   }
   for (const auto& f : info->fields) {
     auto it = v.FindMember(rapidjson::StringRef(f->name.data(), f->name.size()));
@@ -78,6 +87,18 @@ bool readPart(std::unique_ptr<Component>& out, const JsonValue& v, LoadContext& 
   if (!inner.firstError.empty()) return (error = std::move(inner.firstError), false);
   out = std::move(part);
   return true;
+}
+
+std::unique_ptr<Component> copyPart(const Component& part, const CopyMap& map) {
+  const ClassInfo& info = part.classInfo();
+  std::unique_ptr<Component> copy = info.create();
+  copy->bindPart(&info, nullptr);
+  copy->initEnabled(part.enabled());
+  for (const auto& f : info.fields) {
+    f->copy(part, *copy, map);
+    f->label(*copy);
+  }
+  return copy;
 }
 
 void writePart(const Component* part, JsonWriter& w) {

@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Text.h"
 #include "engine/data/FieldTraits.h"
 
 namespace ts {
@@ -42,6 +43,7 @@ struct RecordKey {
   virtual bool read(R& r, const JsonValue& v, LoadContext& ctx, std::string& error) const = 0;
   virtual void write(const R& r, JsonWriter& w) const = 0;
   virtual void label(R& r) const = 0;
+  virtual void copy(R& to, const R& from, const CopyMap& map) const = 0;
 };
 
 template <class R>
@@ -97,6 +99,9 @@ class RecordBinder {
     }
     void write(const R& r, JsonWriter& w) const override { FieldTraits<T>::write(r.*member, w); }
     void label(R& r) const override { FieldTraits<T>::label(r.*member, this->name.c_str()); }
+    void copy(R& to, const R& from, const CopyMap& map) const override {
+      copyField(to.*member, from.*member, map);
+    }
   };
   RecordDescription<R>& d_;
 };
@@ -129,7 +134,11 @@ struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {
     }
     for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
       std::string_view key(m->name.GetString(), m->name.GetStringLength());
-      if (!d.find(key)) return (error = "unknown key \"" + std::string(key) + "\" of " + d.kind, false);
+      if (!d.find(key)) {
+        std::vector<std::string_view> names;
+        for (const auto& k : d.keys) names.push_back(k->name);
+        return (error = "unknown key \"" + std::string(key) + "\" of " + d.kind + didYouMean(key, names), false);
+      }
     }
     for (const auto& k : d.keys) {
       auto it = v.FindMember(rapidjson::StringRef(k->name.data(), k->name.size()));
@@ -152,12 +161,18 @@ struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {
   static void label(R& r, const char*) {
     for (const auto& k : recordDescription<R>().keys) k->label(r);
   }
+  // Only the described keys: what a record resolves from them is resolved again.
+  static void copy(R& to, const R& from, const CopyMap& map) {
+    for (const auto& k : recordDescription<R>().keys) k->copy(to, from, map);
+  }
 };
 
 // Owned parts (see above); the type-independent work is in Record.cpp.
 bool readPart(std::unique_ptr<Component>& out, const JsonValue& v, LoadContext& ctx,
               bool (*accepts)(const Component*), const char* kind, std::string& error);
 void writePart(const Component* part, JsonWriter& w);
+// A fresh part of the same class with the fields copied; its holder binds its object.
+std::unique_ptr<Component> copyPart(const Component& part, const CopyMap& map);
 
 template <class C>
 struct FieldTraits<std::unique_ptr<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
@@ -173,6 +188,9 @@ struct FieldTraits<std::unique_ptr<C>, std::enable_if_t<std::is_base_of_v<Compon
   }
   static void write(const std::unique_ptr<C>& v, JsonWriter& w) { writePart(v.get(), w); }
   static void label(std::unique_ptr<C>&, const char*) {}
+  static void copy(std::unique_ptr<C>& to, const std::unique_ptr<C>& from, const CopyMap& map) {
+    to.reset(from ? static_cast<C*>(copyPart(*from, map).release()) : nullptr);
+  }
 };
 
 }  // namespace ts
@@ -197,6 +215,14 @@ struct FieldTraits<std::optional<T>> {
   }
   static void label(std::optional<T>& v, const char* name) {
     if (v) FieldTraits<T>::label(*v, name);
+  }
+  static void copy(std::optional<T>& to, const std::optional<T>& from, const CopyMap& map) {
+    if (!from) {
+      to.reset();
+      return;
+    }
+    if (!to) to.emplace();
+    copyField(*to, *from, map);
   }
 };
 

@@ -43,15 +43,25 @@ std::vector<const ClassInfo*> ClassRegistry::all() const {
   return out;
 }
 
+std::string OperationInfo::signature() const {
+  std::string out = name + "(";
+  for (size_t i = 0; i < parameters.size(); ++i) out += (i ? ", " : "") + parameters[i];
+  return out + ")";
+}
+
 void callOperation(Component& c, std::string_view operation) {
   const OperationInfo* op = c.classInfo().operation(operation);
   if (!op) throw SceneDataError(c.className() + " has no operation '" + std::string(operation) + "'");
+  if (!op->call) throw SceneDataError(c.className() + "." + op->signature() + " needs its arguments");
   op->call(c);
 }
 
 void BoundOperation::call() const {
   if (!operation) throw SceneDataError("an operation is not bound");
-  operation->call(target.get());
+  Component& c = target.get();
+  if (withArgs) withArgs(c);
+  else if (operation->call) operation->call(c);
+  else throw SceneDataError(text + ": " + operation->signature() + " needs its arguments");
 }
 
 void SceneEvent::raise() const {

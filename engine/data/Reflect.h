@@ -15,6 +15,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,11 +43,22 @@ struct FieldInfo {
   virtual void save(const Component& c, JsonWriter& out) const = 0;
   // Names every Ref of the field after it, for run-time error messages.
   virtual void label(Component& c) const = 0;
+  // Copies the value from a template's prototype to its copy (references re-pointed).
+  virtual void copy(const Component& from, Component& to, const CopyMap& map) const = 0;
 };
 
 struct OperationInfo {
   std::string name;
+  // The call of an operation without arguments; empty when it takes some.
   std::function<void(Component&)> call;
+  // The kinds of its arguments, for messages ("ScreenRect", "number"); empty when none.
+  std::vector<std::string> parameters;
+  // Reads the arguments (a JSON list) as fields are read, and gives the call with them
+  // bound; an empty function and `error` when they do not fit.
+  std::function<std::function<void(Component&)>(const JsonValue& args, LoadContext& ctx, std::string& error)> bind;
+
+  // "EmoCo(ScreenRect, number)"
+  std::string signature() const;
 };
 
 struct ClassInfo {
@@ -101,7 +114,7 @@ class ClassBinder {
     return *this;
   }
   ClassBinder& op(const char* name, void (C::*fn)()) {
-    info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+    info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }, {}, {}});
     return *this;
   }
   // After its fields are read, the loader calls `fn` to check them together.
@@ -112,14 +125,59 @@ class ClassBinder {
   // A sequence the scene starts by name: calling the operation starts it on the script.
   template <class Sequence>
   ClassBinder& op(const char* name, Sequence (C::*fn)()) {
-    info_.operations.push_back({name, [fn](Component& c) {
+    info_.operations.push_back({name,
+                                [fn](Component& c) {
                                   C& script = static_cast<C&>(c);
                                   script.start((script.*fn)());
-                                }});
+                                },
+                                {},
+                                {}});
+    return *this;
+  }
+  // An operation (or sequence) with arguments: each is read from the scene data with the
+  // FieldTraits of its type, so it takes what a field of that type takes.
+  template <class R, class... Args>
+    requires(sizeof...(Args) > 0)
+  ClassBinder& op(const char* name, R (C::*fn)(Args...)) {
+    OperationInfo info;
+    info.name = name;
+    (info.parameters.push_back(FieldTraits<std::decay_t<Args>>::kind()), ...);
+    // Run-time errors of a reference argument name the operation.
+    auto label = std::make_shared<const std::string>(std::string(name) + " argument");
+    info.bind = [fn, label](const JsonValue& args, LoadContext& ctx,
+                            std::string& error) -> std::function<void(Component&)> {
+      using Values = std::tuple<std::decay_t<Args>...>;
+      auto values = std::make_shared<Values>();
+      if (!readArguments(*values, args, ctx, error, std::index_sequence_for<Args...>{})) return {};
+      std::apply([&](auto&... v) { (FieldTraits<std::decay_t<decltype(v)>>::label(v, label->c_str()), ...); },
+                 *values);
+      return [fn, values, label](Component& c) {
+        C& script = static_cast<C&>(c);
+        if constexpr (std::is_void_v<R>)
+          std::apply([&](auto&... v) { (script.*fn)(v...); }, *values);
+        else
+          script.start(std::apply([&](auto&... v) { return (script.*fn)(v...); }, *values));
+      };
+    };
+    info_.operations.push_back(std::move(info));
     return *this;
   }
 
  private:
+  template <class Tuple, size_t... I>
+  static bool readArguments(Tuple& values, const JsonValue& args, LoadContext& ctx, std::string& error,
+                            std::index_sequence<I...>) {
+    bool ok = true;
+    ((ok = ok && readArgument(std::get<I>(values), args[static_cast<rapidjson::SizeType>(I)], I, ctx, error)), ...);
+    return ok;
+  }
+  template <class T>
+  static bool readArgument(T& out, const JsonValue& value, size_t index, LoadContext& ctx, std::string& error) {
+    if (FieldTraits<T>::read(out, value, ctx, error)) return true;
+    error = "argument " + std::to_string(index + 1) + " (" + FieldTraits<T>::kind() + "): " + error;
+    return false;
+  }
+
   template <class T>
   struct Member : FieldInfo {
     T C::*member = nullptr;
@@ -157,6 +215,9 @@ class ClassBinder {
     void label(Component& c) const override {
       FieldTraits<T>::label(static_cast<C&>(c).*member, name.c_str());
     }
+    void copy(const Component& from, Component& to, const CopyMap& map) const override {
+      copyField(static_cast<C&>(to).*member, static_cast<const C&>(from).*member, map);
+    }
   };
   ClassInfo& info_;
 };
@@ -184,7 +245,8 @@ class ClassRegistry {
   std::vector<std::unique_ptr<ClassInfo>> classes_;
 };
 
-// Calls a described operation on a component; throws SceneDataError when it has none.
+// Calls a described operation on a component; throws SceneDataError when it has none or it
+// takes arguments.
 void callOperation(Component& c, std::string_view operation);
 
 }  // namespace ts

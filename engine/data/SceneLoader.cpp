@@ -1,12 +1,16 @@
 #include "engine/data/SceneLoader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <charconv>
 #include <filesystem>
 #include <vector>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Text.h"
 #include "engine/data/Reflect.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
@@ -17,6 +21,66 @@ namespace {
 std::string_view sv(const JsonValue& v) { return {v.GetString(), v.GetStringLength()}; }
 
 bool isAny(const Component*) { return true; }
+
+const std::vector<std::string_view> kObjectKeys = {"name",     "active", "tag",        "layer",   "position",
+                                                   "rotation", "scale",  "components", "children"};
+
+std::vector<std::string_view> classNames() {
+  std::vector<std::string_view> out;
+  for (const ClassInfo* c : ClassRegistry::instance().all()) out.push_back(c->name);
+  return out;
+}
+
+std::vector<std::string_view> fieldNames(const ClassInfo& info) {
+  std::vector<std::string_view> out = {"type", "enabled"};
+  for (const auto& f : info.fields) out.push_back(f->name);
+  return out;
+}
+
+std::vector<std::string_view> operationNames(const ClassInfo& info) {
+  std::vector<std::string_view> out;
+  for (const auto& op : info.operations) out.push_back(op.name);
+  return out;
+}
+
+template <class Map>
+std::vector<std::string_view> keysOf(const Map& map) {
+  std::vector<std::string_view> out;
+  for (const auto& [name, value] : map) out.push_back(name);
+  return out;
+}
+
+}  // namespace
+
+std::string nearestObjectPath(const Scene& scene, std::string_view path) {
+  std::string out;
+  const std::vector<std::unique_ptr<SceneObject>>* level = &scene.roots();
+  bool changed = false;
+  for (size_t start = 0; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    std::string_view name = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const SceneObject* found = nullptr;
+    for (const auto& o : *level)
+      if (o->name() == name) found = o.get();
+    if (!found) {
+      std::vector<std::string_view> names;
+      for (const auto& o : *level) names.push_back(o->name());
+      std::string near = nearestName(name, names);
+      for (const auto& o : *level)
+        if (!near.empty() && o->name() == near) found = o.get();
+      if (!found) return "";
+      changed = true;
+    }
+    if (!out.empty()) out += '/';
+    out += found->name();
+    if (slash == std::string_view::npos) break;
+    level = &found->children();
+    start = slash + 1;
+  }
+  return changed ? out : "";
+}
+
+namespace {
 
 // The loader's side of LoadContext: resolves paths against the scene (or, inside a copy of
 // a template, against the copy first) and collects messages.
@@ -30,15 +94,19 @@ class Builder : public LoadContext {
   };
 
   std::vector<std::string> errors;
+  // The value each error is about (nullptr: none), for its line in the file.
+  std::vector<const JsonValue*> errorAt;
   std::vector<Pending> pending;
 
   // --- messages
-  void error(const std::string& where, const std::string& what) {
+  void error(const std::string& where, const std::string& what, const JsonValue* at = nullptr) {
     errors.push_back(file_ + ": " + where + ": " + what);
+    errorAt.push_back(at);
   }
   void fieldError(const std::string& field, const std::string& message) override {
     errors.push_back(file_ + ": " + messagePath(*currentObject_) + ": " + currentClass_ + "." + field + ": " +
                      message);
+    errorAt.push_back(currentValue_);
   }
 
   // --- building objects (pass 1)
@@ -51,12 +119,12 @@ class Builder : public LoadContext {
     const size_t parentLength = path.size();
     if (!node.IsObject()) {
       error(path.empty() ? "<object>" : path + "/<object>",
-            "an object must be a JSON object, not " + std::string(jsonTypeName(node)));
+            "an object must be a JSON object, not " + std::string(jsonTypeName(node)), &node);
       return;
     }
     auto nameIt = node.FindMember("name");
     if (nameIt == node.MemberEnd() || !nameIt->value.IsString() || nameIt->value.GetStringLength() == 0) {
-      error(path.empty() ? "<object>" : path + "/<object>", "every object needs a \"name\" string");
+      error(path.empty() ? "<object>" : path + "/<object>", "every object needs a \"name\" string", &node);
       return;
     }
     std::string_view name = sv(nameIt->value);
@@ -102,9 +170,9 @@ class Builder : public LoadContext {
           reportDuplicateNames(o.children(), [](const auto& c) { return std::string_view(c->name()); });
         }
       } else {
-        problem = "unknown key \"" + std::string(key) + "\"";
+        problem = "unknown key \"" + std::string(key) + "\"" + didYouMean(key, kObjectKeys);
       }
-      if (!problem.empty()) error(path, std::string(key) + ": " + problem);
+      if (!problem.empty()) error(path, std::string(key) + ": " + problem, &v);
     }
     path.resize(asTemplateRoot ? 0 : parentLength);
   }
@@ -130,18 +198,18 @@ class Builder : public LoadContext {
 
   void buildComponent(const JsonValue& node, SceneObject& o) {
     if (!node.IsObject()) {
-      error(path, "a component must be a JSON object");
+      error(path, "a component must be a JSON object", &node);
       return;
     }
     auto typeIt = node.FindMember("type");
     if (typeIt == node.MemberEnd() || !typeIt->value.IsString()) {
-      error(path, "every component needs a \"type\" string");
+      error(path, "every component needs a \"type\" string", &node);
       return;
     }
     std::string_view type = sv(typeIt->value);
     const ClassInfo* info = ClassRegistry::instance().find(type);
     if (!info) {
-      error(path, std::string(type) + ": unknown class");
+      error(path, std::string(type) + ": unknown class" + didYouMean(type, classNames()), &typeIt->value);
       return;
     }
     Component& c = o.attach(info->create(), *info);
@@ -159,24 +227,28 @@ class Builder : public LoadContext {
       for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
         std::string_view key = sv(m->name);
         if (key == "type") continue;
+        currentValue_ = &m->value;
         if (key == "enabled") {
           if (m->value.IsBool()) setEnabledQuietly(c, m->value.GetBool());
           else fieldError("enabled", wrongType("a flag", m->value));
           continue;
         }
-        if (!info.field(key)) fieldError(std::string(key), "unknown field");
+        if (!info.field(key)) fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
       }
       for (const auto& f : info.fields) {
         auto it = node.FindMember(rapidjson::StringRef(f->name.data(), f->name.size()));
         if (it == node.MemberEnd()) {
+          currentValue_ = &node;
           if (f->required) fieldError(f->name, "missing required field (" + f->kind + ")");
         } else {
+          currentValue_ = &it->value;
           f->load(c, it->value, *this);
         }
         f->label(c);
       }
       if (info.check) info.check(c, *this);
     }
+    currentValue_ = nullptr;
     pending.clear();
   }
 
@@ -197,7 +269,10 @@ class Builder : public LoadContext {
         o = slash == std::string_view::npos ? copyRoot_ : copyRoot_->find(path.substr(slash + 1));
     }
     if (!o) o = scene_.find(path);
-    if (!o) err = "unresolved path '" + std::string(path) + "'";
+    if (!o) {
+      err = "unresolved path '" + std::string(path) + "'";
+      if (std::string near = nearestObjectPath(scene_, path); !near.empty()) err += "; did you mean '" + near + "'?";
+    }
     return o;
   }
 
@@ -224,12 +299,16 @@ class Builder : public LoadContext {
       }
     }
     if (!ClassRegistry::instance().find(typePart)) {
-      err = "'" + std::string(text) + "': unknown class '" + std::string(typePart) + "'";
+      err = "'" + std::string(text) + "': unknown class '" + std::string(typePart) + "'" +
+            didYouMean(typePart, classNames());
       return nullptr;
     }
     Component* c = o->component(typePart, index);
     if (!c) {
-      err = "unresolved path '" + std::string(text) + "': the object has no such component";
+      std::vector<std::string_view> present;
+      for (const auto& k : o->components()) present.push_back(k->className());
+      err = "unresolved path '" + std::string(text) + "': the object has no such component" +
+            didYouMean(typePart, present);
       return nullptr;
     }
     if (!accepts(c)) {
@@ -252,7 +331,7 @@ class Builder : public LoadContext {
     const OperationInfo* op = c->classInfo().operation(opName);
     if (!op) {
       err = "'" + std::string(text) + "': unknown operation '" + std::string(opName) + "' of " +
-            c->className();
+            c->className() + didYouMean(opName, operationNames(c->classInfo()));
       return false;
     }
     out.target = Ref<Component>(c);
@@ -264,7 +343,7 @@ class Builder : public LoadContext {
   Sprite sprite(std::string_view name, std::string& err) override {
     auto it = scene_.sprites.find(name);
     if (it == scene_.sprites.end()) {
-      err = "unknown sprite '" + std::string(name) + "' (not in assets.sprites)";
+      err = "unknown sprite '" + std::string(name) + "' (not in assets.sprites)" + didYouMean(name, keysOf(scene_.sprites));
       return {};
     }
     return Sprite{it->second};
@@ -273,7 +352,8 @@ class Builder : public LoadContext {
   Material material(std::string_view name, std::string& err) override {
     auto it = scene_.materials.find(name);
     if (it == scene_.materials.end()) {
-      err = "unknown material '" + std::string(name) + "' (not in assets.materials)";
+      err = "unknown material '" + std::string(name) + "' (not in assets.materials)" +
+            didYouMean(name, keysOf(scene_.materials));
       return {};
     }
     return Material{it->second};
@@ -287,6 +367,9 @@ class Builder : public LoadContext {
     auto it = scene_.templates.find(name.substr(1));
     if (it == scene_.templates.end()) {
       err = "unknown template '" + std::string(name) + "'";
+      std::vector<std::string_view> names;
+      for (const auto& [n, t] : scene_.templates) names.push_back(n);
+      if (std::string near = nearestName(name.substr(1), names); !near.empty()) err += "; did you mean '@" + near + "'?";
       return false;
     }
     out.data = it->second;
@@ -320,25 +403,108 @@ class Builder : public LoadContext {
   std::string file_;
   const SceneObject* currentObject_ = nullptr;
   std::string currentClass_;
+  const JsonValue* currentValue_ = nullptr;
   std::vector<std::string_view> rootNames_;
   std::vector<std::string_view> names_;
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
 };
 
-void readAssets(Builder& b, Scene& scene, const JsonValue& assets) {
-  if (!assets.IsObject()) {
-    b.error("assets", wrongType("an object", assets));
+// What the textures of one scene take once decoded (RGBA, 4 bytes a pixel); each file once.
+struct TextureBudget {
+  uint64_t bytes = 0;
+  std::set<std::string, std::less<>> files;
+};
+
+bool isInside(const std::filesystem::path& root, const std::filesystem::path& p) {
+  std::filesystem::path rel = p.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// A texture is a PNG inside the assets folder, named relative to the scene file. Its header
+// is read now, so that a picture too large to draw is refused before anything decodes it.
+// A path that leaves the folder is refused before the file is looked at: the message says
+// the same whether or not something exists out there.
+void checkTexture(Scene& scene, std::string_view text, std::string& resolved, std::string& problem,
+                  TextureBudget& budget) {
+  namespace fs = std::filesystem;
+  const std::string outside = "'" + std::string(text) + "' is not inside the assets folder";
+  if (text.empty()) {
+    problem = "empty file name";
     return;
   }
+  if (fs::path(text).is_absolute()) {
+    problem = outside + " (asset paths are relative to the scene file)";
+    return;
+  }
+  std::error_code ec;
+  std::string rootText = scene.engine().scenes().assetRoot();
+  if (rootText.empty()) rootText = (fs::path(scene.file()).parent_path() / "..").string();
+  const fs::path root = fs::absolute(rootText, ec).lexically_normal();
+  const fs::path file = fs::absolute(fs::path(scene.file()).parent_path() / fs::path(text), ec).lexically_normal();
+  resolved = (fs::path(scene.file()).parent_path() / fs::path(text)).lexically_normal().string();
+  if (!isInside(root, file)) {
+    problem = outside;
+    return;
+  }
+  // Symbolic links may point anywhere: compare where both really are.
+  const fs::path realRoot = fs::weakly_canonical(root, ec);
+  const fs::path realFile = fs::weakly_canonical(file, ec);
+  if (ec || !isInside(realRoot, realFile)) {
+    problem = outside;
+    return;
+  }
+  if (!fs::exists(realFile, ec)) {
+    problem = "no file " + resolved;
+    return;
+  }
+  std::string head;
+  size_t size = 0;
+  try {
+    head = readFileHead(resolved, kMaxTextureFileBytes, 24, size);
+  } catch (const InputError& e) {
+    problem = e.what();
+    return;
+  }
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (head.size() < 24 || std::memcmp(head.data(), kSignature, 8) != 0 || head.compare(12, 4, "IHDR") != 0) {
+    problem = resolved + ": not a PNG file";
+    return;
+  }
+  auto be32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  const uint32_t width = be32(16), height = be32(20);
+  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) {
+    problem = resolved + ": " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels; a texture is at most " + std::to_string(kMaxTextureSide) + " x " +
+              std::to_string(kMaxTextureSide);
+    return;
+  }
+  if (!budget.files.insert(realFile.string()).second) return;
+  budget.bytes += uint64_t{width} * height * 4;
+  if (budget.bytes > kSceneTextureBudget)
+    problem = resolved + ": the scene's textures take " + std::to_string(budget.bytes >> 20) +
+              " MB decoded with this one; a scene may use at most " + std::to_string(kSceneTextureBudget >> 20) + " MB";
+}
+
+void readAssets(Builder& b, Scene& scene, const JsonValue& assets) {
+  if (!assets.IsObject()) {
+    b.error("assets", wrongType("an object", assets), &assets);
+    return;
+  }
+  TextureBudget budget;
   for (auto group = assets.MemberBegin(); group != assets.MemberEnd(); ++group) {
     std::string_view kind = sv(group->name);
     if (kind != "sprites" && kind != "materials") {
-      b.error("assets", "unknown key \"" + std::string(kind) + "\"");
+      b.error("assets", "unknown key \"" + std::string(kind) + "\"" + didYouMean(kind, {"sprites", "materials"}),
+              &group->value);
       continue;
     }
     if (!group->value.IsObject()) {
-      b.error("assets/" + std::string(kind), wrongType("an object", group->value));
+      b.error("assets/" + std::string(kind), wrongType("an object", group->value), &group->value);
       continue;
     }
     const bool sprites = kind == "sprites";
@@ -347,7 +513,7 @@ void readAssets(Builder& b, Scene& scene, const JsonValue& assets) {
       s.name = std::string(sv(a->name));
       std::string where = "assets/" + std::string(kind) + "/" + s.name;
       if (!a->value.IsObject()) {
-        b.error(where, wrongType("an object", a->value));
+        b.error(where, wrongType("an object", a->value), &a->value);
         continue;
       }
       for (auto k = a->value.MemberBegin(); k != a->value.MemberEnd(); ++k) {
@@ -359,20 +525,15 @@ void readAssets(Builder& b, Scene& scene, const JsonValue& assets) {
           if (!k->value.IsNumber() || !readFloat(s.radius, k->value, problem) || s.radius < 0.0f)
             problem = "radius: " + (problem.empty() ? "must be a number of pixels >= 0" : problem);
         } else if (sprites && key == "texture") {
-          if (!k->value.IsString()) {
-            problem = "texture: " + wrongType("a file name", k->value);
-          } else {
-            // Relative to the scene file, as a person writing it would expect.
-            std::filesystem::path file = std::filesystem::path(scene.file()).parent_path() / sv(k->value);
-            s.texture = file.lexically_normal().string();
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec))
-              problem = "texture: no file " + s.texture;
-          }
+          if (!k->value.IsString()) problem = "texture: " + wrongType("a file name", k->value);
+          else if (checkTexture(scene, sv(k->value), s.texture, problem, budget); !problem.empty())
+            problem = "texture: " + problem;
         } else {
-          problem = "unknown key \"" + std::string(key) + "\"";
+          problem = "unknown key \"" + std::string(key) + "\"" +
+                    didYouMean(key, sprites ? std::vector<std::string_view>{"color", "radius", "texture"}
+                                            : std::vector<std::string_view>{"color"});
         }
-        if (!problem.empty()) b.error(where, problem);
+        if (!problem.empty()) b.error(where, problem, &k->value);
       }
       const std::string name = s.name;
       if (sprites) scene.sprites[name] = std::make_shared<SpriteAsset>(std::move(s));
@@ -392,69 +553,83 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
   const JsonValue& root = *doc;
   if (!root.IsObject()) throw LoadError({file + ": the scene file must hold a JSON object"});
   std::string sceneName = file;
-  std::vector<std::string> early;
   const JsonValue* objects = nullptr;
   const JsonValue* templates = nullptr;
   for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
     std::string_view key = sv(m->name);
     if (key == "scene") {
       if (m->value.IsString()) sceneName = std::string(sv(m->value));
-      else early.push_back(file + ": scene: " + wrongType("a string", m->value));
     } else if (key == "objects") {
       objects = &m->value;
     } else if (key == "templates") {
       templates = &m->value;
-    } else if (key != "assets") {
-      early.push_back(file + ": <file>: unknown key \"" + std::string(key) + "\"");
     }
   }
   auto scene = std::make_unique<Scene>(engine, sceneName, file, index);
   Builder builder(*scene, file);
-  builder.errors = std::move(early);
+  for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
+    std::string_view key = sv(m->name);
+    if (key == "scene" && !m->value.IsString())
+      builder.error("scene", wrongType("a string", m->value), &m->value);
+    else if (key != "scene" && key != "objects" && key != "templates" && key != "assets")
+      builder.error("<file>", "unknown key \"" + std::string(key) + "\"" +
+                                  didYouMean(key, {"scene", "assets", "objects", "templates"}), &m->value);
+  }
   if (auto a = root.FindMember("assets"); a != root.MemberEnd()) readAssets(builder, *scene, a->value);
 
   if (templates) {
     if (!templates->IsArray()) {
-      builder.error("templates", wrongType("a list", *templates));
+      builder.error("templates", wrongType("a list", *templates), templates);
     } else {
       for (const auto& t : templates->GetArray()) {
         auto n = t.IsObject() ? t.FindMember("name") : JsonValue::ConstMemberIterator();
         if (!t.IsObject() || n == t.MemberEnd() || !n->value.IsString()) {
-          builder.error("templates", "every template needs a \"name\" string");
+          builder.error("templates", "every template needs a \"name\" string", &t);
           continue;
         }
         std::string name(sv(n->value));
-        if (scene->templates.count(name)) builder.error("@" + name, "another template has this name");
+        if (scene->templates.count(name)) builder.error("@" + name, "another template has this name", &n->value);
         auto data = std::make_shared<TemplateData>();
         data->name = name;
         data->file = file;
         data->document = doc;
         data->node = &t;
-        scene->templates[name] = std::move(data);
+        scene->templates[name] = data;
       }
     }
   }
 
   if (!objects) builder.error("<file>", "missing \"objects\" list");
-  else if (!objects->IsArray()) builder.error("objects", wrongType("a list", *objects));
+  else if (!objects->IsArray()) builder.error("objects", wrongType("a list", *objects), objects);
   else {
     for (const auto& o : objects->GetArray()) builder.buildObject(o, nullptr, nullptr);
     builder.reportDuplicateRootNames();
   }
   builder.fillFields();
 
-  // Templates are checked by building one copy of each, discarded afterwards.
+  // Each template is built once, checked as it is, and kept as the prototype of its copies.
   for (const auto& [name, data] : scene->templates) {
     SceneObject* copy = nullptr;
     builder.path.clear();
+    builder.scratch.clear();
     builder.buildObject(*data->node, nullptr, &copy, true);
     if (copy) builder.setCopyRoot(copy, name);
     builder.fillFields();
     builder.setCopyRoot(nullptr, "");
+    if (copy && !builder.scratch.empty()) data->prototype = std::move(builder.scratch.back());
   }
   builder.scratch.clear();
 
-  if (!builder.errors.empty()) throw LoadError(std::move(builder.errors));
+  if (!builder.errors.empty()) {
+    // The line of each offending value, found only now: good files pay nothing for it.
+    std::unordered_set<const JsonValue*> wanted(builder.errorAt.begin(), builder.errorAt.end());
+    wanted.erase(nullptr);
+    auto lines = linesOf(text, *doc, wanted);
+    for (size_t i = 0; i < builder.errors.size(); ++i)
+      if (auto it = lines.find(builder.errorAt[i]); it != lines.end())
+        builder.errors[i] += " (line " + std::to_string(it->second) + ")";
+    throw LoadError(std::move(builder.errors));
+  }
   return scene;
 }
 
@@ -468,30 +643,83 @@ std::unique_ptr<Scene> SceneLoader::loadFile(Engine& engine, const std::string& 
   return load(engine, path, text, index);
 }
 
-SceneObject& SceneLoader::instantiate(Scene& scene, const TemplateData& t, SceneObject* parent) {
-  Builder b(scene, t.file);
-  SceneObject* made = nullptr;
-  b.path = parent ? parent->path() : "";
-  // Copies of one template share a name; the copy is not looked up by path.
-  b.buildObject(*t.node, parent, &made, parent == nullptr);
-  if (!made) throw SceneDataError("template @" + t.name + " could not be copied");
-  // A copy whose references no longer resolve is not left half-built in the scene.
-  if (!parent) {
-    std::unique_ptr<SceneObject> owned = std::move(b.scratch.back());
-    b.scratch.pop_back();
-    b.setCopyRoot(made, t.name);
-    b.fillFields();
-    if (!b.errors.empty()) throw SceneDataError(b.errors.front());
-    scene.adoptRoot(std::move(owned));
+bool SceneLoader::bindOperation(Scene& scene, std::string_view call, const JsonValue* args, BoundOperation& out,
+                                std::string& error) {
+  Builder b(scene, scene.file());
+  return ts::bindOperation(b, call, args, out, error);
+}
+
+namespace {
+
+// Reused by every copy, so that copying allocates nothing of its own here.
+struct CopyScratch {
+  CopyMap map;
+  std::vector<std::pair<const Component*, Component*>> components;
+  bool busy = false;
+};
+
+SceneObject& copyTree(Scene& scene, const SceneObject& from, SceneObject* parent,
+                      std::unique_ptr<SceneObject>* root, CopyScratch& s) {
+  SceneObject* o = nullptr;
+  if (parent) {
+    o = &parent->addChild(from.name());
   } else {
-    b.setCopyRoot(made, t.name);
-    b.fillFields();
-    if (!b.errors.empty()) {
-      scene.destroy(*made);
-      throw SceneDataError(b.errors.front());
-    }
+    *root = std::make_unique<SceneObject>(scene, from.name());
+    (*root)->markDetached();
+    o = root->get();
   }
-  return *made;
+  if (from.tag() != o->tag()) o->setTag(from.tag());
+  o->setLayer(from.layer());
+  o->setActiveQuietly(from.activeSelf());
+  o->setLocalPosition(from.localPosition());
+  o->setLocalRotation(from.localRotation());
+  o->setLocalScale(from.localScale());
+  s.map.add(&from, o);
+  o->reserveComponents(from.components().size());
+  for (const auto& c : from.components()) {
+    const ClassInfo& info = c->classInfo();
+    Component& made = o->attach(info.create(), info);
+    made.initEnabled(c->enabled());
+    s.map.add(c.get(), &made);
+    s.components.emplace_back(c.get(), &made);
+  }
+  o->reserveChildren(from.children().size());
+  for (const auto& child : from.children()) copyTree(scene, *child, o, nullptr, s);
+  return *o;
+}
+
+}  // namespace
+
+TemplateData::~TemplateData() = default;
+
+SceneObject& SceneLoader::instantiate(Scene& scene, const TemplateData& t, SceneObject* parent) {
+  if (!t.prototype)
+    throw SceneDataError("template @" + t.name + " cannot be copied: its scene is no longer loaded");
+  static CopyScratch shared;
+  CopyScratch local;
+  CopyScratch& s = shared.busy ? local : shared;  // a copy made while another is being made
+  s.busy = true;
+  s.map.clear();
+  s.components.clear();
+  std::unique_ptr<SceneObject> root;
+  SceneObject& made = copyTree(scene, *t.prototype, parent, &root, s);
+  // Fields last, once every object and component of the copy exists to be pointed to.
+  s.map.seal();
+  try {
+    for (auto [from, to] : s.components)
+      for (const auto& f : from->classInfo().fields) {
+        f->copy(*from, *to, s.map);
+        f->label(*to);
+      }
+  } catch (const SceneDataError& e) {
+    // Not left half-made in the scene: a root copy was never part of it, a child one goes.
+    s.busy = false;
+    if (!root) scene.destroy(made);
+    throw SceneDataError("template @" + t.name + " cannot be copied: " + e.what());
+  }
+  s.busy = false;
+  if (root) scene.adoptRoot(std::move(root));
+  return made;
 }
 
 }  // namespace ts

@@ -15,12 +15,17 @@ namespace ts {
 class Engine;
 class Scene;
 class SceneObject;
+struct BoundOperation;
 
 struct TemplateData {
   std::string name;
   std::string file;
   std::shared_ptr<const JsonDocument> document;  // keeps `node` alive
   const JsonValue* node = nullptr;
+  // Built and checked once at load, outside the scene tree; copies are made from it. Its
+  // scene frees it when it ends (a template kept past its scene can no longer be copied).
+  mutable std::unique_ptr<SceneObject> prototype;
+  ~TemplateData();
 };
 
 class SceneLoader {
@@ -29,8 +34,18 @@ class SceneLoader {
   static std::unique_ptr<Scene> load(Engine& engine, const std::string& file, std::string_view text,
                                      int index);
   static std::unique_ptr<Scene> loadFile(Engine& engine, const std::string& path, int index);
-  // A copy of a template, under `parent` or at the scene root; no hooks run here.
+  // A copy of a template's prototype, under `parent` or at the scene root: every object and
+  // component with the prototype's field values (references to the template's own objects
+  // and components re-pointed to the copy's) and fresh state. No hooks run here.
   static SceneObject& instantiate(Scene& scene, const TemplateData& t, SceneObject* parent);
+  // Binds "Path#Class.Operation" with its arguments (a JSON list, or nullptr) against a
+  // running scene, as the loader binds a button's; false with `error` when it does not fit.
+  static bool bindOperation(Scene& scene, std::string_view call, const JsonValue* args, BoundOperation& out,
+                            std::string& error);
 };
+
+// The path that `path` most likely meant when it names no object of `scene`: each name that
+// matches no object is replaced by the nearest name at its level. "" when there is none.
+std::string nearestObjectPath(const Scene& scene, std::string_view path);
 
 }  // namespace ts

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 
@@ -55,6 +56,7 @@ void ScreenImage::describe(ClassBinder<ScreenImage>& d) {
 TAPSTORY_CLASS(ScreenImage)
 
 void Button::press() {
+  AudioCue::playPressed(engine(), object());
   for (const BoundOperation& op : onClick) {
     // One broken listener must not keep the others from running.
     try {

@@ -1,6 +1,7 @@
 #include "engine/runtime/Engine.h"
 
 #include "engine/animation/AnimationController.h"
+#include "engine/audio/Audio.h"
 #include "engine/overlay/Joystick.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -83,6 +84,7 @@ void Engine::makeCurrent(std::unique_ptr<Scene> next) {
   }
   scene_ = std::move(next);
   sceneStart_ = time_;
+  sceneLoadedAt_ = realTime_;
   scheduler_.setClock(time_);
   trace_.event("load").integer("scene", scene_->index()).str("name", scene_->name());
   scene_->finishBuild();
@@ -249,6 +251,11 @@ void Engine::frame(double realDt) {
   for (Scene* s : {kept_.get(), scene_.get()})
     for (Trail* t : s->trails)
       if (t && !t->removed()) t->sample(time_);
+  // Sound cues of what came into view this frame (only with a sound out attached).
+  if (audioOut_) {
+    AudioCue::playShown(*this, *kept_);
+    AudioCue::playShown(*this, *scene_);
+  }
 
   // 9. End of frame: removals, the store's one transaction, a requested load, the trace.
   // Deletion comes first so that a load never frees code that is still running.

@@ -23,6 +23,7 @@ namespace ts {
 
 class SceneScript;
 class Button;
+class AudioOut;
 
 struct EngineOptions {
   std::vector<std::string> build;  // scene files by SceneIndex
@@ -54,6 +55,9 @@ class Engine {
   // Lines drawn over this frame in development builds.
   DebugLines& debugLines() { return debugLines_; }
   void setInputSource(InputSource* source) { inputSource_ = source; }
+  // Where AudioCues play; none (the default) plays nothing and looks at no cue.
+  void setAudioOut(AudioOut* out) { audioOut_ = out; }
+  AudioOut* audioOut() const { return audioOut_; }
 
   // Global time scale; a change acts from the next frame's clock step. Traced.
   float timeScale() const { return timeScale_; }
@@ -67,6 +71,11 @@ class Engine {
   double timeline() const { return time_; }
   long long frameNumber() const { return frame_; }
   double realTime() const { return realTime_; }
+  // Real seconds of the run at which the current scene became current (0 for the launch).
+  double sceneLoadedAt() const { return sceneLoadedAt_; }
+
+  // The overlay button under the primary pointer's press while it is held, or null.
+  const Button* pressedButton() const { return pressed_.tryGet(); }
 
   // An object with tweens is being destroyed: every scene's tweens on it end quietly.
   void forgetTweensOf(SceneObject& object);
@@ -106,6 +115,7 @@ class Engine {
   Random random_;
   DebugLines debugLines_;
   InputSource* inputSource_ = nullptr;
+  AudioOut* audioOut_ = nullptr;
   std::unique_ptr<LogSink> traceLog_;
 
   std::unique_ptr<Scene> kept_;
@@ -116,6 +126,7 @@ class Engine {
   double sceneStart_ = 0.0;
   double physicsDebt_ = 0.0;
   double realTime_ = 0.0;
+  double sceneLoadedAt_ = 0.0;
   long long frame_ = 0;
   Ref<Button> pressed_;  // the button under the primary pointer's press
 };

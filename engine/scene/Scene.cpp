@@ -23,6 +23,8 @@ Scene::Scene(Engine& engine, std::string name, std::string file, int index)
 Scene::~Scene() {
   // The tweens go first, quietly, so that the objects leaving below need not tell them.
   tweens_->endAll();
+  // Prototypes next: their components still belong to this scene while they go.
+  for (auto& [name, t] : templates) t->prototype.reset();
   // Children before parents is not needed: every object expires its own Refs.
   scripts_.clear();
   pendingStart_.clear();
@@ -81,24 +83,28 @@ void Scene::finishBuild() {
 void Scene::onActivated(SceneObject& subtree) { runCreation(subtree); }
 
 void Scene::runCreation(SceneObject& root) {
-  // Collect first: a creation hook may activate, add or remove objects.
-  std::vector<SceneScript*> toCreate;
+  // Collect first: a creation hook may activate, add or remove objects. The list is a stack
+  // shared with the creation passes such a hook starts, which push above this one's part.
+  const size_t from = creating_.size();
   auto collect = [&](auto& self, SceneObject& o) -> void {
     if (!o.activeSelf()) return;
     for (const auto& c : o.components()) {
       if (c->removed()) continue;
       if (c->enabled()) c->onActivated();
-      if (auto* s = dynamic_cast<SceneScript*>(c.get()); s && !s->created_) toCreate.push_back(s);
+      if (auto* s = dynamic_cast<SceneScript*>(c.get()); s && !s->created_) creating_.push_back(s);
     }
     for (const auto& child : o.children()) self(self, *child);
   };
   collect(collect, root);
-  for (SceneScript* s : toCreate) {
+  const size_t to = creating_.size();
+  for (size_t i = from; i < to; ++i) {
+    SceneScript* s = creating_[i];
     if (s->created_ || s->removed() || !s->object().activeInHierarchy()) continue;
     s->created_ = true;
     s->scene().registerCreated(*s);  // its scene, should an earlier hook have moved it
     engine_->callHook(*s, [s] { s->onCreate(); });
   }
+  creating_.resize(from);
 }
 
 void Scene::runSceneStarts() {
@@ -263,29 +269,54 @@ std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject& o) {
   return owned;
 }
 
+void Scene::reparent(SceneObject& o, SceneObject* parent) {
+  // Taking it out leaves a gap in its old list, as destroying does; gaps close later.
+  std::unique_ptr<SceneObject> owned;
+  if (o.parent_) {
+    owned = o.parent_->takeChild(o);
+  } else if (o.slot_ < roots_.size() && roots_[o.slot_].get() == &o) {
+    owned = std::move(roots_[o.slot_]);
+    ++rootHoles_;
+  }
+  if (!owned) return;
+  o.parent_ = parent;
+  if (parent) {
+    if (parent->childHoles_ > 16 && parent->childHoles_ * 2 >= parent->children_.size()) parent->closeChildGaps();
+    o.slot_ = parent->children_.size();
+    parent->children_.push_back(std::move(owned));
+  } else {
+    closeRootGapsWhenSparse();
+    o.slot_ = roots_.size();
+    roots_.push_back(std::move(owned));
+  }
+}
+
 void Scene::adoptRoot(std::unique_ptr<SceneObject> o) {
-  std::vector<SceneScript*> moved;
-  std::vector<Component*> attached;
+  // Every object is this scene's before any component hears of it.
   auto rehome = [&](auto& self, SceneObject& x) -> void {
     x.scene_ = this;
     x.detached_ = false;
-    for (const auto& c : x.components()) {
-      attached.push_back(c.get());
-      if (auto* s = dynamic_cast<SceneScript*>(c.get())) moved.push_back(s);
-    }
     for (const auto& child : x.children()) self(self, *child);
   };
   rehome(rehome, *o);
   closeRootGapsWhenSparse();
   o->slot_ = roots_.size();
+  SceneObject& adopted = *o;
   roots_.push_back(std::move(o));
-  for (Component* c : attached) c->onAttach();
-  for (SceneScript* s : moved) {
-    if (!s->created_) continue;  // listed when it is created
-    s->order_ = nextOrder_++;
-    scripts_.push(s);
-    if (!s->started_) pendingStart_.push(s);
-  }
+  auto attach = [](SceneObject& x) {
+    for (const auto& c : x.components()) c->onAttach();
+  };
+  visitFrom(adopted, attach);
+  auto list = [this](SceneObject& x) {
+    for (const auto& c : x.components()) {
+      auto* s = dynamic_cast<SceneScript*>(c.get());
+      if (!s || !s->created_) continue;  // listed when it is created
+      s->order_ = nextOrder_++;
+      scripts_.push(s);
+      if (!s->started_) pendingStart_.push(s);
+    }
+  };
+  visitFrom(adopted, list);
 }
 
 }  // namespace ts

@@ -83,6 +83,8 @@ class Scene {
   void retire(std::unique_ptr<Component> c);
   void markForRemoval(Component& c);
   std::unique_ptr<SceneObject> detachRoot(SceneObject& o);
+  // Moves the ownership of `o` to `parent`'s children (nullptr: the roots); SceneObject::setParent.
+  void reparent(SceneObject& o, SceneObject* parent);
   void adoptRoot(std::unique_ptr<SceneObject> o);
 
   std::map<std::string, std::shared_ptr<const TemplateData>, std::less<>> templates;
@@ -129,6 +131,7 @@ class Scene {
   mutable size_t rootHoles_ = 0;
   SlotList<SceneScript, &Component::listSlot_> scripts_;        // creation order
   SlotList<SceneScript, &Component::startSlot_> pendingStart_;  // created, not yet started
+  std::vector<SceneScript*> creating_;  // creation passes, innermost last
   std::vector<Component*> pendingRemoval_;
   std::vector<SceneObject*> pendingDestroy_;
   std::vector<std::unique_ptr<Component>> graveyard_;

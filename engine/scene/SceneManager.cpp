@@ -11,7 +11,10 @@
 namespace ts {
 
 std::vector<std::string> SceneManager::readBuildFile(const std::string& path) {
-  std::string text = readTextFile(path);
+  return parseBuildFile(readTextFile(path), path);
+}
+
+std::vector<std::string> SceneManager::parseBuildFile(std::string_view text, const std::string& path) {
   JsonDocument doc;
   parseJson(doc, text, path);
   const JsonValue* scenes = nullptr;
@@ -23,7 +26,7 @@ std::vector<std::string> SceneManager::readBuildFile(const std::string& path) {
   std::vector<std::string> files;
   for (const auto& s : scenes->GetArray()) {
     if (!s.IsString()) throw LoadError({path + ": scenes: every entry must be a file name"});
-    files.push_back((base / s.GetString()).lexically_normal().string());
+    files.push_back((base / std::string(s.GetString(), s.GetStringLength())).lexically_normal().string());
   }
   if (files.empty()) throw LoadError({path + ": scenes: the list is empty"});
   return files;
@@ -46,11 +49,12 @@ int SceneManager::takePending() {
   return p;
 }
 
-void SceneManager::validateAll() {
+void SceneManager::validateAll(const std::function<void(const Scene&)>& inspect) {
   std::vector<std::string> errors;
   for (int i = 0; i < sceneCount(); ++i) {
     try {
-      build(i);
+      std::unique_ptr<Scene> scene = build(i);
+      if (inspect) inspect(*scene);
     } catch (const LoadError& e) {
       errors.insert(errors.end(), e.messages().begin(), e.messages().end());
     }

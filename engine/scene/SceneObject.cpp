@@ -45,6 +45,7 @@ bool SceneObject::activeInHierarchy() const {
 void SceneObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
+  if (on && scene_->built()) shownAt_ = scene_->engine().realTime();
   if (scene_->engine().trace().on())
     scene_->engine().trace().event("active").str("obj", path()).flag("on", on);
   if (on && scene_->built() && activeInHierarchy()) scene_->onActivated(*this);
@@ -54,6 +55,30 @@ SceneObject* SceneObject::child(std::string_view name) const {
   for (const auto& c : children())
     if (c->name_ == name) return c.get();
   return nullptr;
+}
+
+SceneObject& SceneObject::childAt(size_t index) const {
+  if (index >= children_.size())
+    throw SceneDataError(path() + ": no child " + std::to_string(index) + " (it has " +
+                         std::to_string(children_.size()) + ")");
+  return *children_[index];
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
+  if (parent == parent_) return;
+  if (parent && &parent->scene() != scene_)
+    throw SceneDataError(path() + ": cannot move under an object of another scene");
+  for (const SceneObject* p = parent; p; p = p->parent_)
+    if (p == this) throw SceneDataError(path() + ": cannot move under itself");
+  const Vec3 worldPosition = position();
+  const Quat worldRotation = rotation();
+  const bool wasActive = activeInHierarchy();
+  scene_->reparent(*this, parent);
+  if (keepWorld) {
+    setPosition(worldPosition);
+    setRotation(worldRotation);
+  }
+  if (!wasActive && scene_->built() && activeInHierarchy()) scene_->onActivated(*this);
 }
 
 SceneObject* SceneObject::find(std::string_view path) const {

@@ -42,6 +42,9 @@ class SceneObject : public Tracked {
   // Traced as "active" when the flag changes. Activating runs the creation hooks of
   // scripts below that never ran them; their scene-start hooks run before the next frame.
   void setActive(bool on);
+  // Real seconds of the run at which the own flag last turned on; -infinity when it has been
+  // on since the scene was built. For transitions drawn by a viewer.
+  double shownAt() const { return shownAt_; }
 
   SceneObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<SceneObject>>& children() const {
@@ -49,6 +52,13 @@ class SceneObject : public Tracked {
     return children_;
   }
   SceneObject* child(std::string_view name) const;
+  // The child at `index`; throws SceneDataError naming this object when it has no such child.
+  SceneObject& childAt(size_t index) const;
+  // Moves this object under `parent` (nullptr: a root of its scene), after the parent's
+  // other children. With `keepWorld` its world position and rotation stay where they are
+  // (its local scale is kept as it is); otherwise its local placement does. Throws
+  // SceneDataError for a parent in another scene or below this object.
+  void setParent(SceneObject* parent, bool keepWorld = true);
   // A path of child names below this object ("A/B").
   SceneObject* find(std::string_view path) const;
 
@@ -82,6 +92,13 @@ class SceneObject : public Tracked {
   }
   template <class T>
   T& addComponent();
+  // The first component of class T; throws SceneDataError naming the object and the class
+  // when there is none (a script's "the scene must supply it").
+  template <class T>
+  T& requireComponent() const {
+    if (T* t = getComponent<T>()) return *t;
+    throw SceneDataError(path() + " has no " + (ClassOf<T>::info ? ClassOf<T>::info->name : std::string("such component")));
+  }
 
   // Removes a component before the next line runs: every Ref to it dies at once; its
   // memory goes at the end of the frame (it may be the code that is running).
@@ -93,6 +110,7 @@ class SceneObject : public Tracked {
   // Used by the loader and by copies of templates.
   SceneObject& addChild(std::string name);
   void reserveChildren(size_t n) { children_.reserve(n); }
+  void reserveComponents(size_t n) { components_.reserve(n); }
   Component& attach(std::unique_ptr<Component> c, const ClassInfo& info);
   void setActiveQuietly(bool on) { activeSelf_ = on; }
   // Not (yet) part of the scene tree: a template copy being built. Its scripts are not
@@ -115,6 +133,7 @@ class SceneObject : public Tracked {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool detached_ = false;
+  double shownAt_ = -1e300;
   uint32_t tweens_ = 0;  // tweens of any scene's pool that act on it (told when it goes)
   bool destroyPending_ = false;
   SceneObject* parent_ = nullptr;

@@ -2,7 +2,10 @@
 
 // The browser build keeps progress in local storage instead (BrowserProgressStore.cpp).
 #if !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -42,24 +45,74 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// True when `path` exists and can be read but this process may not write it or its folder
+// (where SQLite keeps the write-ahead log).
+bool readableButNotWritable(const std::string& path) {
+  if (::access(path.c_str(), R_OK) != 0) return false;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0;
+}
+
+// A file name as an SQLite URI path: '%', '?' and '#' would end or change it.
+std::string uriPath(const std::string& path) {
+  std::string out = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 class SqliteProgressStore final : public ProgressStore {
  public:
-  // nullptr (with the reason) when the file is not usable as a store.
-  static std::unique_ptr<SqliteProgressStore> open(const std::string& path, std::string& reason) {
+  // nullptr (with the reason) when the file is not usable as a store. `readOnly` tells
+  // whether it failed only because it may not be written.
+  static std::unique_ptr<SqliteProgressStore> open(const std::string& path, std::string& reason,
+                                                   bool& readOnly) {
     std::unique_ptr<SqliteProgressStore> store(new SqliteProgressStore(path));
-    if (!store->setUp(reason)) return nullptr;
+    if (!store->setUp(reason)) {
+      readOnly = store->readOnly_ || readableButNotWritable(path);
+      return nullptr;
+    }
+    return store;
+  }
+
+  // The saved progress of a file this run may not write (read-only, or in use by another
+  // run), read once; the store then lives in memory and the file is closed again.
+  static std::unique_ptr<SqliteProgressStore> snapshot(const std::string& path, std::string& reason) {
+    std::unique_ptr<SqliteProgressStore> store(new SqliteProgressStore(path));
+    store->snapshot_ = true;
+    // Without write access to the folder, SQLite cannot share a write-ahead log: the file
+    // is then read as it stands.
+    for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+      reason.clear();
+      if (store->readAll(uriPath(path) + query, reason)) break;
+    }
+    sqlite3_close_v2(store->db_);
+    store->db_ = nullptr;
+    if (!reason.empty()) return nullptr;
     return store;
   }
 
   ~SqliteProgressStore() override {
     sqlite3_finalize(upsert_);
     sqlite3_close_v2(db_);
+    if (lockFd_ >= 0) ::close(lockFd_);
   }
 
-  bool persistent() const override { return true; }
+  bool persistent() const override { return !snapshot_; }
+  // Holds `fd`'s lock on the file (another run's open sees it) until the store closes.
+  void holdLock(int fd) { lockFd_ = fd; }
 
  protected:
   void persist(const Writes& writes) override {
+    if (snapshot_) return;
     std::string error;
     if (save(writes, error)) {
       unsaved_.clear();
@@ -109,6 +162,44 @@ class SqliteProgressStore final : public ProgressStore {
     return true;
   }
 
+  // Reads a file opened read-only: ours, or empty (nothing saved yet).
+  bool readAll(const std::string& uri, std::string& reason) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      reason = lastError();
+      return false;
+    }
+    bool fresh = false;
+    return checkOwner(fresh, reason) && (fresh || load(reason));
+  }
+
+  // Whether the file is a store of ours (`fresh`: an empty file, or ours without content).
+  bool checkOwner(bool& fresh, std::string& reason) {
+    int64_t appId = 0, objects = 0, tables = 0;
+    if (!queryInt("PRAGMA application_id", appId, reason) ||
+        !queryInt("SELECT count(*) FROM sqlite_master", objects, reason) ||
+        !queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'progress'",
+                  tables, reason)) {
+      return false;
+    }
+    fresh = objects == 0 && (appId == 0 || appId == kApplicationId);
+    if (fresh) return true;
+    if (appId != kApplicationId && appId != 0) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "SQLite database of another application (application_id 0x%08x)",
+                    static_cast<unsigned>(appId));
+      reason = buf;
+      return false;
+    }
+    // A table of that name alone is not enough: without our id it may be another program's.
+    if (appId != kApplicationId || tables == 0) {
+      reason = "SQLite database of another application (no progress table of ours)";
+      return false;
+    }
+    return true;
+  }
+
   // Everything up to the marking of a new file only reads: a file we do not own stays as it
   // was. sqlite3_open_v2 accepts any file; the first query shows what it holds.
   bool setUp(std::string& reason) {
@@ -120,30 +211,14 @@ class SqliteProgressStore final : public ProgressStore {
     // Opened read-only when not writable; every commit would then fail.
     if (sqlite3_db_readonly(db_, "main") == 1) {
       reason = "file is read-only";
+      readOnly_ = true;
       return false;
     }
-    int64_t appId = 0, objects = 0, tables = 0;
-    if (!queryInt("PRAGMA application_id", appId, reason) ||
-        !queryInt("SELECT count(*) FROM sqlite_master", objects, reason) ||
-        !queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'progress'",
-                  tables, reason)) {
-      return false;
-    }
-    const bool fresh = objects == 0 && (appId == 0 || appId == kApplicationId);
+    // Another run may be between its frames' transactions: wait for it a little.
+    sqlite3_busy_timeout(db_, 50);
+    bool fresh = false;
+    if (!checkOwner(fresh, reason)) return false;
     if (!fresh) {
-      if (appId != kApplicationId && appId != 0) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf,
-                      "SQLite database of another application (application_id 0x%08x)",
-                      static_cast<unsigned>(appId));
-        reason = buf;
-        return false;
-      }
-      // A table of that name alone is not enough: without our id it may be another program's.
-      if (appId != kApplicationId || tables == 0) {
-        reason = "SQLite database of another application (no progress table of ours)";
-        return false;
-      }
       if (!load(reason)) return false;
     } else {
       // One transaction: a file never carries our id without our table.
@@ -235,6 +310,9 @@ class SqliteProgressStore final : public ProgressStore {
   // Writes of failed commits, latest value per key.
   std::map<std::string, int32_t, std::less<>> unsaved_;
   bool failing_ = false;
+  bool readOnly_ = false;
+  bool snapshot_ = false;
+  int lockFd_ = -1;
 };
 #endif
 
@@ -244,10 +322,49 @@ class SqliteProgressStore final : public ProgressStore {
 std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& path) {
   if (path == ":memory:") return inMemory();
   std::string reason;
+  const char* notSaved = "; this run plays from its saved progress and keeps its own in memory: it will not be saved";
   if (path.empty()) {
     reason = "no path given";  // SQLite would make an anonymous temporary file
-  } else if (auto store = SqliteProgressStore::open(path, reason)) {
-    return store;
+  } else {
+    // One run at a time writes a store: a second one would fight it for every commit. The
+    // lock goes with the process, also when it is killed.
+    auto tryLock = [&](int& fd) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd < 0) return true;  // nothing there yet
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+      ::close(fd);
+      fd = -1;
+      return false;
+    };
+    auto inUse = [&]() -> std::unique_ptr<ProgressStore> {
+      std::string why;
+      auto snapshot = SqliteProgressStore::snapshot(path, why);
+      if (snapshot) {
+        Log::warning("store: " + path + " is in use by another run" + notSaved);
+        return snapshot;
+      }
+      Log::warning("store: " + path + " is in use by another run, and cannot be read (" + why +
+                   "); progress is kept in memory for this run");
+      return inMemory();
+    };
+    int lock = -1;
+    if (!tryLock(lock)) return inUse();
+    bool readOnly = false;
+    if (auto store = SqliteProgressStore::open(path, reason, readOnly)) {
+      // A file made just now is locked now.
+      if (lock < 0 && !tryLock(lock)) return inUse();
+      store->holdLock(lock);
+      return store;
+    }
+    if (lock >= 0) ::close(lock);
+    if (readOnly) {
+      std::string why;
+      if (auto snapshot = SqliteProgressStore::snapshot(path, why)) {
+        Log::warning("store: " + path + " is read-only" + notSaved);
+        return snapshot;
+      }
+      reason = why;
+    }
   }
   Log::warning("store: cannot use " + path + ": " + reason +
                "; progress is kept in memory for this run");

@@ -1,8 +1,11 @@
 #include "engine/trace/Dump.h"
 
+#include <rapidjson/prettywriter.h>
+
 #include <cstdio>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Text.h"
 #include "engine/data/Reflect.h"
 #include "engine/runtime/Engine.h"
 
@@ -72,8 +75,22 @@ std::string dumpScene(Engine& engine) {
   return buffer.GetString();
 }
 
+static std::string indentJson(std::string_view compact) {
+  // Strings of a scene were checked at load, but scripts set texts at run time: the dump
+  // stays valid JSON whatever they hold.
+  std::string valid = toValidUtf8(compact);
+  JsonDocument doc;
+  doc.Parse<rapidjson::kParseFullPrecisionFlag>(valid.data(), valid.size());
+  if (doc.HasParseError()) return valid;
+  rapidjson::StringBuffer buffer;
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+  w.SetIndent(' ', 2);
+  doc.Accept(w);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 void writeDump(Engine& engine, const std::string& path) {
-  std::string text = dumpScene(engine);
+  std::string text = indentJson(dumpScene(engine));
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) throw InputError("cannot write the dump file " + path);
   std::fwrite(text.data(), 1, text.size(), f);

@@ -8,7 +8,7 @@ namespace ts {
 class Engine;
 
 std::string dumpScene(Engine& engine);
-// Throws InputError when the file cannot be written.
+// Writes the dump as indented JSON; throws InputError when the file cannot be written.
 void writeDump(Engine& engine, const std::string& path);
 
 }  // namespace ts

@@ -1,9 +1,10 @@
 #include "engine/trace/Replay.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Text.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/data/Json.h"
 #include "engine/data/Reflect.h"
 #include "engine/overlay/Overlay.h"
@@ -14,14 +15,14 @@ namespace ts {
 
 namespace {
 
-std::string describeStep(const ReplayStep& s) {
+std::string describeStep(const ReplayStep& s, const std::string& file) {
   static const char* names[] = {"press", "call", "key", "tap", "tapAt", "pointer", "stick"};
   std::string what = names[static_cast<int>(s.kind)];
   if (!s.text.empty()) what += " \"" + s.text + "\"";
   std::string at = std::to_string(s.at);
   at.erase(at.find_last_not_of('0') + 1);
   if (!at.empty() && at.back() == '.') at.pop_back();
-  return "replay step " + std::to_string(s.index) + " (at " + at + " s, " + what + ")";
+  return (file.empty() ? "" : file + ": ") + "replay step " + std::to_string(s.index) + " (at " + at + " s, " + what + ")";
 }
 
 bool readPoint(const JsonValue& v, Vec2& out) {
@@ -37,91 +38,135 @@ SceneObject* findObject(Engine& engine, const std::string& path) {
 
 }  // namespace
 
-Replay Replay::load(const std::string& file) { return parse(readTextFile(file), file); }
+Replay Replay::load(const std::string& file) {
+  std::string text;
+  try {
+    text = readTextFile(file);
+  } catch (const InputError& e) {
+    throw LoadError({e.what()});
+  }
+  return parse(text, file);
+}
 
 Replay Replay::parse(const std::string& text, const std::string& file) {
   JsonDocument doc;
-  try {
-    parseJson(doc, text, file);
-  } catch (const LoadError& e) {
-    throw InputError(e.messages().front());
-  }
-  auto fail = [&](const std::string& what) { throw InputError(file + ": " + what); };
-  if (!doc.IsObject()) fail("a replay is a JSON object");
+  parseJson(doc, text, file);
+  if (!doc.IsObject()) throw LoadError({file + ": a replay is a JSON object"});
+  // Every problem of the file is collected, so that one run shows them all.
+  std::vector<std::string> problems;
+  auto problem = [&](const std::string& what) { problems.push_back(file + ": " + what); };
   Replay r;
+  r.file = file;
+  static const std::vector<std::string_view> kKeys = {"dt", "seed", "until", "store", "steps"};
+  static const std::vector<std::string_view> kStepKeys = {"at", "press", "call", "args", "key", "tap",
+                                                          "tapAt", "pointer", "x", "y", "button", "stick"};
   for (auto m = doc.MemberBegin(); m != doc.MemberEnd(); ++m) {
-    std::string key = m->name.GetString();
+    std::string key(m->name.GetString(), m->name.GetStringLength());
     const JsonValue& v = m->value;
     if (key == "dt") {
-      if (!v.IsNumber() || !(v.GetDouble() > 0.0)) fail("dt: must be a positive number of seconds");
-      r.dt = v.GetDouble();
+      if (!v.IsNumber() || !(v.GetDouble() > 0.0)) problem("dt: must be a positive number of seconds");
+      else r.dt = v.GetDouble();
     } else if (key == "seed") {
-      if (!v.IsUint64()) fail("seed: must be a whole number >= 0");
-      r.seed = v.GetUint64();
+      if (!v.IsUint64()) problem("seed: must be a whole number >= 0");
+      else r.seed = v.GetUint64();
     } else if (key == "until") {
-      if (!v.IsNumber() || v.GetDouble() < 0.0) fail("until: must be a number of seconds >= 0");
-      r.until = v.GetDouble();
+      if (!v.IsNumber() || v.GetDouble() < 0.0) problem("until: must be a number of seconds >= 0");
+      else r.until = v.GetDouble();
     } else if (key == "store") {
-      if (!v.IsObject()) fail("store: must be an object of whole numbers");
+      if (!v.IsObject()) {
+        problem("store: must be an object of whole numbers");
+        continue;
+      }
       for (auto e = v.MemberBegin(); e != v.MemberEnd(); ++e) {
-        if (!e->value.IsInt()) fail(std::string("store: ") + e->name.GetString() + ": must be a 32-bit whole number");
-        r.store[e->name.GetString()] = e->value.GetInt();
+        std::string name(e->name.GetString(), e->name.GetStringLength());
+        if (!e->value.IsInt()) problem("store: " + name + ": must be a 32-bit whole number");
+        else r.store[name] = e->value.GetInt();
       }
     } else if (key == "steps") {
-      if (!v.IsArray()) fail("steps: must be a list");
+      if (!v.IsArray()) {
+        problem("steps: must be a list");
+        continue;
+      }
       int index = 0;
       for (const auto& s : v.GetArray()) {
         std::string where = "steps[" + std::to_string(index) + "]: ";
-        if (!s.IsObject()) fail(where + "a step is an object");
         ReplayStep step;
         step.index = index++;
+        if (!s.IsObject()) {
+          problem(where + "a step is an object");
+          continue;
+        }
+        const size_t before = problems.size();
         auto at = s.FindMember("at");
         if (at == s.MemberEnd() || !at->value.IsNumber() || at->value.GetDouble() < 0.0)
-          fail(where + "\"at\" (seconds >= 0) is missing or not a number");
-        step.at = at->value.GetDouble();
+          problem(where + "\"at\" (seconds >= 0) is missing or not a number");
+        else
+          step.at = at->value.GetDouble();
         int actions = 0;
+        bool hasArgs = false;
         for (auto f = s.MemberBegin(); f != s.MemberEnd(); ++f) {
-          std::string k = f->name.GetString();
+          std::string k(f->name.GetString(), f->name.GetStringLength());
           const JsonValue& a = f->value;
           if (k == "at") continue;
           if (k == "button") {
-            if (!a.IsInt() || a.GetInt() < 0 || a.GetInt() > 2) fail(where + "button: 0, 1 or 2");
-            step.button = a.GetInt();
+            if (!a.IsInt() || a.GetInt() < 0 || a.GetInt() > 2) problem(where + "button: 0, 1 or 2");
+            else step.button = a.GetInt();
             continue;
           }
           if (k == "x" || k == "y") {
-            if (!a.IsNumber()) fail(where + k + ": must be a number");
-            step.point[k == "x" ? 0 : 1] = static_cast<float>(a.GetDouble());
+            if (!a.IsNumber()) problem(where + k + ": must be a number");
+            else step.point[k == "x" ? 0 : 1] = static_cast<float>(a.GetDouble());
+            continue;
+          }
+          if (k == "args") {
+            hasArgs = true;
+            if (!a.IsArray()) {
+              problem(where + "args: must be a list of the operation's arguments");
+            } else {
+              rapidjson::StringBuffer buffer;
+              JsonWriter w(buffer);
+              a.Accept(w);
+              step.args.assign(buffer.GetString(), buffer.GetSize());
+            }
             continue;
           }
           ++actions;
           if (k == "press" || k == "call" || k == "key" || k == "tap" || k == "pointer") {
-            if (!a.IsString()) fail(where + k + ": must be a string");
-            step.text = a.GetString();
             step.kind = k == "press"  ? ReplayStep::Kind::Press
                         : k == "call" ? ReplayStep::Kind::Call
                         : k == "key"  ? ReplayStep::Kind::Key
                         : k == "tap"  ? ReplayStep::Kind::Tap
                                       : ReplayStep::Kind::Pointer;
-            if (k == "key" && !keyFromName(step.text)) fail(where + "key: unknown key \"" + step.text + "\"");
+            if (!a.IsString()) {
+              problem(where + k + ": must be a string");
+              continue;
+            }
+            step.text.assign(a.GetString(), a.GetStringLength());
+            if (k == "key" && !keyFromName(step.text))
+              problem(where + "key: unknown key \"" + step.text + "\"");
             if (k == "pointer" && step.text != "down" && step.text != "up" && step.text != "move")
-              fail(where + "pointer: \"down\", \"up\" or \"move\"");
-            if (k == "call" && step.text.find('#') == std::string::npos)
-              fail(where + "call: an operation is written \"Path#Class.Operation\"");
+              problem(where + "pointer: \"down\", \"up\" or \"move\"");
+            if (k == "call" && (step.text.find('#') == std::string::npos ||
+                                step.text.find('.', step.text.find('#')) == std::string::npos))
+              problem(where + "call: an operation is written \"Path#Class.Operation\"");
           } else if (k == "tapAt" || k == "stick") {
-            if (!readPoint(a, step.point)) fail(where + k + ": must be a list of two numbers");
             step.kind = k == "tapAt" ? ReplayStep::Kind::TapAt : ReplayStep::Kind::Stick;
+            if (!readPoint(a, step.point)) problem(where + k + ": must be a list of two numbers");
           } else {
-            fail(where + "unknown key \"" + k + "\"");
+            problem(where + "unknown key \"" + k + "\"" + didYouMean(k, kStepKeys));
           }
         }
-        if (actions != 1) fail(where + "a step has exactly one action (press, call, key, tap, tapAt, pointer, stick)");
-        r.steps.push_back(step);
+        if (actions != 1)
+          problem(where + "a step has exactly one action (press, call, key, tap, tapAt, pointer, stick)");
+        else if (hasArgs && step.kind != ReplayStep::Kind::Call)
+          problem(where + "args: only a call takes arguments");
+        if (problems.size() == before) r.steps.push_back(step);
       }
     } else {
-      fail("unknown key \"" + key + "\"");
+      problem("unknown key \"" + key + "\"" + didYouMean(key, kKeys));
     }
   }
+  if (!problems.empty()) throw LoadError(std::move(problems));
   std::stable_sort(r.steps.begin(), r.steps.end(),
                    [](const ReplayStep& a, const ReplayStep& b) { return a.at < b.at; });
   return r;
@@ -136,12 +181,18 @@ void ReplayPlayer::apply(Engine& engine) {
 }
 
 void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
-  auto fail = [&](const std::string& why) { failure_ = describeStep(step) + ": " + why; };
+  auto fail = [&](const std::string& why) { failure_ = describeStep(step, replay_.file) + ": " + why; };
+  // "no object at this path", with the path it most likely meant.
+  auto noObject = [&](const std::string& path) {
+    std::string near = nearestObjectPath(engine.scene(), path);
+    if (near.empty()) near = nearestObjectPath(engine.keptScene(), path);
+    fail("no object at this path" + (near.empty() ? "" : "; did you mean '" + near + "'?"));
+  };
   Trace& trace = engine.trace();
   switch (step.kind) {
     case ReplayStep::Kind::Press: {
       SceneObject* o = findObject(engine, step.text);
-      if (!o) return fail("no object at this path");
+      if (!o) return noObject(step.text);
       Button* b = o->getComponent<Button>();
       if (!b) return fail("the object has no Button");
       if (!o->activeInHierarchy()) return fail("the button is hidden (not active in the hierarchy)");
@@ -151,27 +202,19 @@ void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
       return;
     }
     case ReplayStep::Kind::Call: {
-      size_t hash = step.text.find('#');
-      size_t dot = step.text.find('.', hash);
-      if (dot == std::string::npos) return fail("an operation is written \"Path#Class.Operation\"");
-      SceneObject* o = findObject(engine, step.text.substr(0, hash));
-      if (!o) return fail("no object at this path");
-      std::string type = step.text.substr(hash + 1, dot - hash - 1);
-      int index = 0;
-      if (size_t colon = type.find(':'); colon != std::string::npos) {
-        const char* first = type.c_str() + colon + 1;
-        const char* last = type.c_str() + type.size();
-        auto [end, ec] = std::from_chars(first, last, index);
-        if (first == last || ec != std::errc() || end != last || index < 0)
-          return fail("the component index after ':' must be a whole number");
-        type.resize(colon);
+      // Bound as a button's operation is bound at load: the same checks, the same messages.
+      JsonDocument args;
+      if (!step.args.empty()) args.Parse(step.args.data(), step.args.size());
+      const JsonValue* argsValue = step.args.empty() ? nullptr : &args;
+      BoundOperation op;
+      std::string error;
+      if (!SceneLoader::bindOperation(engine.scene(), step.text, argsValue, op, error)) {
+        std::string keptError;
+        if (!SceneLoader::bindOperation(engine.keptScene(), step.text, argsValue, op, keptError)) return fail(error);
       }
-      Component* c = o->component(type, index);
-      if (!c) return fail("the object has no " + type);
-      const OperationInfo* op = c->classInfo().operation(step.text.substr(dot + 1));
-      if (!op) return fail(type + " has no operation \"" + step.text.substr(dot + 1) + "\"");
       trace.event("input").str("kind", "call").str("op", step.text);
-      engine.callHook(*c, [&] { op->call(*c); });
+      Component& c = op.target.get();
+      engine.callHook(c, [&] { op.call(); });
       return;
     }
     case ReplayStep::Kind::Key:
@@ -180,7 +223,7 @@ void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
       return;
     case ReplayStep::Kind::Tap: {
       SceneObject* o = findObject(engine, step.text);
-      if (!o) return fail("no object at this path");
+      if (!o) return noObject(step.text);
       if (!o->activeInHierarchy()) return fail("the object is inactive");
       bool collider = false;
       for (const auto& c : o->components())
@@ -204,7 +247,7 @@ void ReplayPlayer::applyStep(Engine& engine, const ReplayStep& step) {
       const Vec2 axes = glm::clamp(step.point, Vec2(-1.0f), Vec2(1.0f));
       if (axes != step.point && !warnedStick_) {
         warnedStick_ = true;
-        Log::warning(describeStep(step) + ": stick values lie within -1..1; clamped (said once)");
+        Log::warning(describeStep(step, replay_.file) + ": stick values lie within -1..1; clamped (said once)");
       }
       trace.event("input").str("kind", "stick").vec2("axes", axes);
       engine.input().setStick(axes);

@@ -6,8 +6,9 @@
 //    "steps": [{"at": 2.0, "press": "Canvas/Win/Continue"}, ...]}
 //
 // Actions: press (an overlay button, active in the hierarchy), call (a bound operation),
-// key, tap (an active object with an enabled collider), tapAt, pointer, stick. A step that
-// cannot apply fails the run (exit 1) with a line naming the step.
+// key, tap (an active object with an enabled collider), tapAt, pointer, stick. A call may
+// carry "args": [...] for an operation that takes arguments. A step that cannot apply fails
+// the run (exit 1) with a line naming the file and the step.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +28,7 @@ struct ReplayStep {
   Vec2 point{0.0f};  // tapAt, pointer position, stick axes
   int button = 0;
   int index = 0;  // position in the file, for messages
+  std::string args;  // a call's arguments as JSON ("[...]"), "" when none
 };
 
 struct Replay {
@@ -35,8 +37,9 @@ struct Replay {
   std::optional<double> until;
   std::map<std::string, int32_t> store;
   std::vector<ReplayStep> steps;
+  std::string file;  // names the replay in messages
 
-  // Throws InputError with one line naming the file and the problem.
+  // Throws LoadError with every problem of the file, one line each ("file: steps[3]: ...").
   static Replay parse(const std::string& text, const std::string& file);
   static Replay load(const std::string& file);
 };

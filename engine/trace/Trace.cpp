@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Text.h"
 
 namespace ts {
 
@@ -51,6 +52,15 @@ void Trace::appendNumber(std::string& out, double v) {
 }
 
 void Trace::appendString(std::string& out, std::string_view s) {
+  // Every line stays valid JSON: bytes that are not UTF-8 are written as U+FFFD.
+  for (unsigned char c : s) {
+    if (c < 0x80) continue;
+    if (!isValidUtf8(s)) {
+      appendString(out, toValidUtf8(s));
+      return;
+    }
+    break;
+  }
   out.push_back('"');
   for (unsigned char c : s) {
     switch (c) {

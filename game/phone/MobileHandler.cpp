@@ -214,7 +214,8 @@ void MobileHandler::describe(ClassBinder<MobileHandler>& d) {
       .op("ToggleCase", &MobileHandler::ToggleCase)
       .op("On1Button", &MobileHandler::On1Button)
       .op("DLEY", &MobileHandler::DLEY)
-      .op("dly", &MobileHandler::dly);
+      .op("dly", &MobileHandler::dly)
+      .op("EmoCo", &MobileHandler::EmoCo);
 }
 TAPSTORY_CLASS(MobileHandler)
 

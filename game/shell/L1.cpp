@@ -19,10 +19,11 @@ void L1::GameWin() { start(GameWinCo()); }
 
 TimedSequence L1::GameWinCo() {
   co_await wait(2);
-  show(winOb);
+  LevelProgress::showWin(winOb, looseOb);
 }
 
 void L1::GameOver() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons1);
   show(looseOb);
 }
@@ -31,7 +32,9 @@ void L1::Continue() { LevelProgress::advance(engine(), sno, lc); }
 
 void L1::Retry() { engine().scenes().loadScene(sno); }
 
-void L1::Chat1() { start(Chat1Co()); }
+void L1::Chat1() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
+  start(Chat1Co()); }
 
 TimedSequence L1::Chat1Co() {
   hide(MobileHandler->Buttons1);

@@ -5,6 +5,7 @@
 
 #include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
+#include "engine/scene/SceneObject.h"
 #include "game/shell/SceneIndex.h"
 
 namespace ts {
@@ -25,6 +26,14 @@ void LevelProgress::advance(Engine& engine, int32_t& sno, int32_t& lc) {
   engine.store().setInt("LNo", lc);
   engine.store().setInt("ScNo", sno);
   engine.scenes().loadScene(sno);
+}
+
+bool LevelProgress::decided(const Ref<SceneObject>& winOb, const Ref<SceneObject>& looseOb) {
+  return winOb->activeSelf() || looseOb->activeSelf();
+}
+
+void LevelProgress::showWin(const Ref<SceneObject>& winOb, const Ref<SceneObject>& looseOb) {
+  if (!looseOb->activeSelf()) show(winOb);
 }
 
 }  // namespace ts

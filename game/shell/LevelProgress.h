@@ -8,6 +8,9 @@ namespace ts {
 
 class Engine;
 class ScreenText;
+class SceneObject;
+template <class T>
+class Ref;
 
 class LevelProgress {
  public:
@@ -16,6 +19,12 @@ class LevelProgress {
   // Continue: the next index (sno + 1, or 1 from the last scene on), lc + 1, both saved
   // ("LNo" first), then that scene is loaded.
   static void advance(Engine& engine, int32_t& sno, int32_t& lc);
+
+  // A level is decided once its win or its lose panel shows: from then on no answer acts,
+  // and the other panel never shows over the first (the code never hides either).
+  static bool decided(const Ref<SceneObject>& winOb, const Ref<SceneObject>& looseOb);
+  // The end of every win sequence: shows the win panel unless the level was lost meanwhile.
+  static void showWin(const Ref<SceneObject>& winOb, const Ref<SceneObject>& looseOb);
 };
 
 }  // namespace ts

@@ -14,10 +14,11 @@ void l2::GameWin() { start(GameWinCo()); }
 
 TimedSequence l2::GameWinCo() {
   co_await wait(2);
-  show(winOb);
+  LevelProgress::showWin(winOb, looseOb);
 }
 
 void l2::GameOver() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons3);
   show(looseOb);
 }
@@ -26,7 +27,9 @@ void l2::Continue() { LevelProgress::advance(engine(), sno, lc); }
 
 void l2::Retry() { engine().scenes().loadScene(sno); }
 
-void l2::OnHideMid() { start(OnHideMidCo()); }
+void l2::OnHideMid() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
+  start(OnHideMidCo()); }
 
 TimedSequence l2::OnHideMidCo() {
   cam->play("ZoomIn");

@@ -11,10 +11,11 @@ void l3::GameWin() { start(GameWinCo()); }
 
 TimedSequence l3::GameWinCo() {
   co_await wait(1);
-  show(winOb);
+  LevelProgress::showWin(winOb, looseOb);
 }
 
 void l3::GameOver() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons2);
   show(looseOb);
 }
@@ -24,6 +25,7 @@ void l3::Continue() { LevelProgress::advance(engine(), sno, lc); }
 void l3::Retry() { engine().scenes().loadScene(sno); }
 
 void l3::Chat1() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   show(MobileHandler->chatbox4);
   hide(MobileHandler->Buttons2);
   start(GameWinCo());

@@ -18,10 +18,11 @@ TimedSequence l4::GameWinCo() {
   co_await wait(2);
   show(MobileHandler->chatbox5);
   co_await wait(2);
-  show(winOb);
+  LevelProgress::showWin(winOb, looseOb);
 }
 
 void l4::GameOver() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons3);
   show(looseOb);
 }
@@ -30,7 +31,9 @@ void l4::Continue() { LevelProgress::advance(engine(), sno, lc); }
 
 void l4::Retry() { engine().scenes().loadScene(sno); }
 
-void l4::OnHideMid() { start(OnHideMidCo()); }
+void l4::OnHideMid() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
+  start(OnHideMidCo()); }
 
 TimedSequence l4::OnHideMidCo() {
   cam->play("ZoomIn");

@@ -11,10 +11,11 @@ void l5::GameWin() { start(GameWinCo()); }
 
 TimedSequence l5::GameWinCo() {
   co_await wait(2);
-  show(winOb);
+  LevelProgress::showWin(winOb, looseOb);
 }
 
 void l5::GameOver() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons1);
   show(looseOb);
 }
@@ -23,7 +24,9 @@ void l5::Continue() { LevelProgress::advance(engine(), sno, lc); }
 
 void l5::Retry() { engine().scenes().loadScene(sno); }
 
-void l5::Chat1() { start(Chat1Co()); }
+void l5::Chat1() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
+  start(Chat1Co()); }
 
 TimedSequence l5::Chat1Co() {
   cam->play("ZoomIn");

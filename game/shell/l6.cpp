@@ -14,11 +14,12 @@ void l6::GameWin() { start(GameWinCo()); }
 
 TimedSequence l6::GameWinCo() {
   co_await wait(2);
-  show(winOb);
+  LevelProgress::showWin(winOb, looseOb);
 }
 
 // Does not look at `win`: only BoyfriendHandler's loss does.
 void l6::GameOver() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons3);
   show(looseOb);
 }
@@ -28,6 +29,7 @@ void l6::Continue() { LevelProgress::advance(engine(), sno, lc); }
 void l6::Retry() { engine().scenes().loadScene(sno); }
 
 void l6::Chat1() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   win = true;
   start(Chat1Co());
 }

@@ -11,10 +11,11 @@ void l7::GameWin() { start(GameWinCo()); }
 
 TimedSequence l7::GameWinCo() {
   co_await wait(2);
-  show(winOb);
+  LevelProgress::showWin(winOb, looseOb);
 }
 
 void l7::GameOver() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons1);
   show(looseOb);
 }
@@ -24,6 +25,7 @@ void l7::Continue() { LevelProgress::advance(engine(), sno, lc); }
 void l7::Retry() { engine().scenes().loadScene(sno); }
 
 void l7::Chat1() {
+  if (LevelProgress::decided(winOb, looseOb)) return;
   hide(MobileHandler->Buttons1);
   show(MobileHandler->chatbox2);
   start(GameWinCo());

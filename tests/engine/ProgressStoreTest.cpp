@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -183,6 +185,140 @@ TEST_F(ProgressStoreFile, KilledProcessKeepsTheLastCommittedFrameWhole) {
   const int32_t a = store->getInt("a", -1);
   EXPECT_GT(a, 0);
   EXPECT_EQ(store->getInt("b", -1), a);
+}
+
+// Runs `body` in a child process that may not write the file `path` nor its folder (as user
+// "nobody" when the tests run as root, who may write anything); its exit code.
+int runWithoutWriteAccess(const std::string& path, const std::function<int()>& body) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  chmod(path.c_str(), 0444);
+  chmod(folder.c_str(), 0555);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(folder.c_str(), 0755);
+  chmod(path.c_str(), 0644);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST_F(ProgressStoreFile, AReadOnlyFileIsPlayedFromWithThisRunsWritesKeptInMemory) {
+  {
+    auto store = ProgressStore::open(path_);
+    store->setInt("LNo", 6);
+    store->setInt("ScNo", 5);
+    store->commit();
+  }
+  const std::string before = readBytes(path_);
+  const int code = runWithoutWriteAccess(path_, [&] {
+    CaptureLogSink log;
+    auto store = ProgressStore::open(path_);
+    if (store->getInt("LNo", -1) != 6 || store->getInt("ScNo", -1) != 5) return 1;
+    store->setInt("LNo", 7);
+    store->commit();
+    store->setInt("LNo", 8);
+    store->commit();
+    if (store->getInt("LNo", -1) != 8) return 2;
+    if (log.lines.size() != 1 || log.lines[0].level != LogLevel::Warning) return 3;
+    const std::string& line = log.lines[0].message;
+    if (line != "store: " + path_ + " is read-only; this run plays from its saved progress and keeps its own in "
+                                    "memory: it will not be saved")
+      return 4;
+    return 0;
+  });
+  // 1: saved progress not read, 2: writes lost in memory, 3: not one warning, 4: its words
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(readBytes(path_), before);
+}
+
+TEST_F(ProgressStoreFile, ASecondRunOnAStoreInUseSaysSoOnceAndKeepsItsProgressInMemory) {
+  auto first = ProgressStore::open(path_);
+  ASSERT_TRUE(first->persistent());
+  first->setInt("LNo", 3);
+  first->commit();
+  auto second = ProgressStore::open(path_);
+  EXPECT_FALSE(second->persistent());
+  EXPECT_EQ(second->getInt("LNo", -1), 3);
+  for (int frame = 0; frame < 100; ++frame) {
+    first->setInt("LNo", 10 + frame);
+    first->commit();
+    second->setInt("LNo", 500 + frame);
+    second->commit();
+  }
+  ASSERT_EQ(log_.lines.size(), 1u);
+  EXPECT_EQ(log_.lines[0].message, "store: " + path_ +
+                                       " is in use by another run; this run plays from its saved progress and keeps "
+                                       "its own in memory: it will not be saved");
+  second.reset();
+  first.reset();
+  // The first run's progress is what was saved, and the store is free again.
+  auto after = ProgressStore::open(path_);
+  EXPECT_TRUE(after->persistent());
+  EXPECT_EQ(after->getInt("LNo", -1), 109);
+}
+
+// A child writes "LNo" and "ScNo" every frame, each run resuming from what the last one
+// saved, and is killed at random moments. After each kill the file is whole, both keys come
+// from one committed frame, and the next run starts from it. 200 kills here;
+// TAPSTORY_KILLS=1000 for a longer run by hand.
+TEST_F(ProgressStoreFile, TwoHundredKillsLoseNoCommittedFrameAndTearNothing) {
+  std::mt19937 random(20261224);
+  int32_t last = 0;
+  int kills = 0;
+  const char* wanted = std::getenv("TAPSTORY_KILLS");
+  const int rounds = wanted && std::atoi(wanted) > 200 ? std::atoi(wanted) : 200;
+  for (int round = 0; round < rounds; ++round) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      auto store = ProgressStore::open(path_);
+      if (!store->persistent()) _exit(2);
+      int32_t frame = store->getInt("LNo", 0);
+      if (store->getInt("ScNo", 0) != frame) _exit(3);
+      for (;;) {
+        ++frame;
+        store->setInt("LNo", frame);
+        store->setInt("ScNo", frame);
+        store->commit();
+      }
+    }
+    // Up to 8 ms: kills land while the store opens, loads, and writes.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 8000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << WEXITSTATUS(status);
+    ++kills;
+
+    // Killed before it made the file: nothing was saved, nothing can be torn.
+    if (!std::filesystem::exists(path_)) {
+      ASSERT_EQ(last, 0);
+      continue;
+    }
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (opened != SQLITE_OK) sqlite3_close(db);
+    ASSERT_EQ(opened, SQLITE_OK) << "after kill " << kills;
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") << "after kill " << kills;
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+
+    auto store = ProgressStore::open(path_);
+    ASSERT_TRUE(store->persistent()) << "after kill " << kills;
+    const int32_t lno = store->getInt("LNo", 0);
+    ASSERT_EQ(store->getInt("ScNo", 0), lno) << "after kill " << kills;
+    ASSERT_GE(lno, last) << "a committed frame was lost after kill " << kills;
+    last = lno;
+  }
+  EXPECT_EQ(kills, rounds);
+  EXPECT_GT(last, 0);
+  EXPECT_TRUE(log_.lines.empty()) << log_.lines[0].message;
 }
 
 // A full disk is simulated with a file size limit of zero: every write then fails.

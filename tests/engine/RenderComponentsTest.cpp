@@ -86,7 +86,9 @@ TEST(MeshRenderer, ReplacingASlotIsTracedAndASlotOutsideTheListIsALoggedError) {
 
 TEST(SpriteAsset, ATextureIsFoundNextToTheSceneFileAndTheLookFieldsLoad) {
   test::TempDir dir;
-  test::writeFile(dir / "textures/dot.png", "not checked until drawn");
+  // Only the header is read at load: the pixels are decoded when drawn.
+  test::writeFile(dir / "textures/dot.png",
+                  std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x08\0\0\0\x08", 24));
   test::writeFile(dir / "scenes/s.json", R"({"assets": {"sprites": {
       "dot": {"texture": "../textures/dot.png", "radius": 12, "color": [1, 0, 0, 0.5]}}},
     "objects": [{"name": "T", "components": [{"type": "ScreenRect"}, {"type": "ScreenImage", "sprite": "dot"},

@@ -385,7 +385,7 @@ TEST(TweenErrors, SceneDataWithANegativeDurationIsALoadError) {
     ADD_FAILURE() << "loaded";
   } catch (const LoadError& e) {
     ASSERT_EQ(e.messages().size(), 1u);
-    EXPECT_EQ(e.messages()[0], "s.json: Sofa/Pillow: Outline.duration: must be at least 0, is -0.5");
+    EXPECT_EQ(e.messages()[0], "s.json: Sofa/Pillow: Outline.duration: must be at least 0, is -0.5 (line 2)");
   }
 }
 

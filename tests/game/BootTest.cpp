@@ -54,7 +54,7 @@ struct StartRow {
   const char* name;
   std::optional<int32_t> scno, lno;
   int loads;
-  bool warns;
+  bool repaired;  // a warning, and "ScNo" = 1 written
 };
 
 void PrintTo(const StartRow& row, std::ostream* os) { *os << row.name; }
@@ -65,14 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
     Loading, StartGame,
     ::testing::Values(StartRow{"EmptyStoreLoadsScene1", std::nullopt, std::nullopt, 1, false},
                       StartRow{"StoredIndexIsLoadedWithoutLookingAtTheLevel", 4, 9, 4, false},
-                      StartRow{"StoredZeroLoadsTheBootScene", 0, std::nullopt, 0, false},
+                      StartRow{"LastSceneOfTheBuildIsLoaded", 5, std::nullopt, 5, false},
+                      StartRow{"StoredZeroLoadsScene1NotTheBootSceneAgain", 0, std::nullopt, 1, true},
                       StartRow{"IndexJustPastTheBuildLoadsScene1", 6, std::nullopt, 1, true},
                       StartRow{"IndexFarPastTheBuildLoadsScene1", 40, std::nullopt, 1, true},
-                      StartRow{"NegativeIndexLoadsScene1", -2, std::nullopt, 1, true}),
+                      StartRow{"NegativeIndexLoadsScene1", -3, std::nullopt, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A build of six scenes; the boot scene holds the Loading.
-TEST_P(StartGame, LoadsTheSavedSceneAndLeavesTheStoreAlone) {
+// A build of six scenes; the boot scene holds the Loading. A stored index outside 1..5 can
+// only come from a damaged or foreign store: it is replaced by 1, so the levels work on.
+TEST_P(StartGame, LoadsTheSavedSceneAndStoresScene1InPlaceOfAnIndexOutsideTheBuild) {
   const StartRow& row = GetParam();
   std::vector<std::string> scenes{R"({"scene": "boot", "objects": [{"name": "Boot", "components": [{"type": "Loading"}]}]})"};
   for (int i = 1; i < 6; ++i) scenes.push_back(level::empty("s" + std::to_string(i)));
@@ -80,18 +82,42 @@ TEST_P(StartGame, LoadsTheSavedSceneAndLeavesTheStoreAlone) {
   if (row.scno) h.engine().store().setInt("ScNo", *row.scno);
   if (row.lno) h.engine().store().setInt("LNo", *row.lno);
   h.boot();
-  size_t storeWrites = h.events("store").size();
+  size_t mark = h.events().size();
 
   h.call("Boot#Loading.StartGame");
-  h.frames(1);
+  h.frames(3);
   EXPECT_EQ(h.loads(), (std::vector<int>{0, row.loads}));
-  EXPECT_EQ(h.logLines("warning").empty(), !row.warns);
+  EXPECT_EQ(h.logLines("warning").empty(), !row.repaired);
   EXPECT_TRUE(h.logLines("error").empty());
-  EXPECT_EQ(h.events("store").size(), storeWrites);
+  std::vector<std::string> writes;
+  std::vector<TraceEvent> all = h.events();
+  for (size_t i = mark; i < all.size(); ++i)
+    if (all[i].ev == "store") writes.push_back(all[i].str("key") + "=" + all[i].str("value"));
+  EXPECT_EQ(writes, row.repaired ? std::vector<std::string>{"ScNo=1"} : std::vector<std::string>{});
   EXPECT_EQ(h.engine().store().has("ScNo"), row.scno.has_value());
   if (row.scno) {
-    EXPECT_EQ(h.engine().store().getInt("ScNo", 1), *row.scno);
+    EXPECT_EQ(h.engine().store().getInt("ScNo", 1), row.repaired ? 1 : *row.scno);
   }
+}
+
+// A level started from a repaired index retries and continues from scene 1, not from the
+// stray value.
+TEST(StartGame, AfterAStrayIndexTheLevelRetriesAndContinuesFromScene1) {
+  std::vector<std::string> scenes{R"({"scene": "boot", "objects": [{"name": "Boot", "components": [{"type": "Loading"}]}]})"};
+  for (int i = 1; i < 4; ++i) scenes.push_back(level::scene("l3"));
+  SceneHarness h(scenes, {.store = ProgressStore::inMemory(), .boot = false});
+  h.engine().store().setInt("ScNo", 9);
+  h.engine().store().setInt("LNo", 4);
+  h.boot();
+  h.call("Boot#Loading.StartGame");
+  h.frames(2);
+  h.call("Level#l3.Retry");
+  h.frames(2);
+  h.call("Level#l3.Continue");
+  h.frames(2);
+  EXPECT_EQ(h.loads(), (std::vector<int>{0, 1, 1, 2}));
+  EXPECT_EQ(h.engine().store().getInt("ScNo", 1), 2);
+  EXPECT_EQ(h.engine().store().getInt("LNo", 1), 5);
 }
 
 // --- Plivet ----------------------------------------------------------------------------

@@ -80,8 +80,8 @@ TEST(BoyfriendHandler, Level6sOwnGameOverLosesEvenAfterTheWinningAnswer) {
   EXPECT_NEAR(*h->whenActive("Canvas/Lose"), t0 + 1.0, kDt);
   EXPECT_FALSE(h->object("Canvas/Phone/Buttons3").activeSelf());
   EXPECT_TRUE(h->component<l6>("Level").win);
-  // The exchange goes on to its win panel.
-  EXPECT_NEAR(*h->whenActive("Canvas/Win"), t0 + 10.0, kDt);
+  // The exchange goes on, but the loss stands: its win panel never shows.
+  EXPECT_FALSE(h->whenActive("Canvas/Win").has_value());
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_P(EachController, GameWinShowsTheWinPanelAfterTheLevelsWinDelay) {
   level::expectTimeline(*h, mark, t0, winSequence(cls), kDt);
 }
 
-TEST_P(EachController, GameOverHidesTheReplyGroupThenShowsTheLosePanelAndALaterWinShowsToo) {
+TEST_P(EachController, GameOverHidesTheReplyGroupThenShowsTheLosePanelAndALaterWinNeverShows) {
   const std::string cls = GetParam();
   auto h = levelBuild(cls, 3, {}, 1);
   h->runFor(2.0, kDt);  // past L1's opening, so its reply group is showing
@@ -101,11 +101,46 @@ TEST_P(EachController, GameOverHidesTheReplyGroupThenShowsTheLosePanelAndALaterW
   h->call("Level#" + cls + ".GameWin");
   h->runFor(8.0, kDt);
 
+  // The win sequence still runs its other steps (l4's), but its panel stays away.
   std::vector<Expect> expected{{"hide Canvas/Phone/" + level::lostGroupOf(cls), 0}, {"show Canvas/Lose", 0}};
-  for (const Expect& e : winSequence(cls)) expected.push_back(e);
+  for (const Expect& e : winSequence(cls))
+    if (e.what != "show Canvas/Win") expected.push_back(e);
   level::expectTimeline(*h, mark, t0, expected, kDt);
   EXPECT_TRUE(h->object("Canvas/Lose").activeSelf());
-  EXPECT_TRUE(h->object("Canvas/Win").activeSelf());
+  EXPECT_FALSE(h->object("Canvas/Win").activeSelf());
+}
+
+// Once a panel shows the level is decided: a losing answer after the win panel, or any
+// answer after the lose panel, changes nothing at all.
+TEST_P(EachController, OnceAPanelShowsNoAnswerActs) {
+  const std::string cls = GetParam();
+  for (bool won : {true, false}) {
+    SCOPED_TRACE(won ? "after the win panel" : "after the lose panel");
+    auto h = levelBuild(cls, 3, {}, 1);
+    h->runFor(2.0, kDt);
+    h->call("Level#" + cls + (won ? ".GameWin" : ".GameOver"));
+    h->runFor(8.0, kDt);
+    size_t mark = h->events().size();
+    h->call("Level#" + cls + ".GameOver");
+    h->call("Level#" + cls + "." + level::choiceOf(cls));
+    h->runFor(14.0, kDt);
+    EXPECT_TRUE(level::visibleSince(*h, mark).empty()) << level::describe(level::visibleSince(*h, mark));
+    EXPECT_EQ(h->object("Canvas/Win").activeSelf(), won);
+    EXPECT_EQ(h->object("Canvas/Lose").activeSelf(), !won);
+  }
+}
+
+// The winning answer, then a losing one before the win panel: the loss stands.
+TEST_P(EachController, ALosingAnswerDuringTheExchangeLosesAndTheWinPanelNeverShows) {
+  const std::string cls = GetParam();
+  auto h = levelBuild(cls, 3, {}, 1);
+  h->runFor(2.0, kDt);
+  h->call("Level#" + cls + "." + level::choiceOf(cls));
+  h->runFor(0.5, kDt);
+  h->call("Level#" + cls + ".GameOver");
+  h->runFor(14.0, kDt);
+  EXPECT_TRUE(h->object("Canvas/Lose").activeSelf());
+  EXPECT_FALSE(h->whenActive("Canvas/Win").has_value());
 }
 
 TEST_P(EachController, GameWinTwiceShowsTheWinPanelOnceAndKeepsIt) {
@@ -215,7 +250,7 @@ TEST_P(RetryIndex, RetryLoadsTheStoredIndex) {
   EXPECT_EQ(h->loads(), (std::vector<int>{2, GetParam().loads}));
 }
 
-TEST(LevelController, ChatSequenceRunsOnAfterGameOver) {
+TEST(LevelController, ChatSequenceRunsOnAfterGameOverWithoutItsWinPanel) {
   auto h = levelBuild("L1", 3, {}, 1);
   h->runFor(2.0, kDt);
   double t0 = h->engine().sceneTime();
@@ -226,7 +261,7 @@ TEST(LevelController, ChatSequenceRunsOnAfterGameOver) {
   EXPECT_NEAR(*h->whenActive("Canvas/Lose"), t0 + 1.0, kDt);
   EXPECT_NEAR(*h->whenActive("Canvas/Phone/chatbox2"), t0 + 2.0, kDt);
   EXPECT_NEAR(*h->whenActive("Canvas/Phone/vintu"), t0 + 4.6, kDt);
-  EXPECT_NEAR(*h->whenActive("Canvas/Win"), t0 + 6.6, kDt);
+  EXPECT_FALSE(h->whenActive("Canvas/Win").has_value());
 }
 
 TEST(LevelController, SceneStartKeepsTheStoredIndexNotTheLoadedOne) {

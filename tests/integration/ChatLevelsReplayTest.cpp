@@ -1,12 +1,11 @@
 // The demo replay through the built executable, read back from its trace file: from an
-// empty store, boot, seven chat levels with two losses retried, and back to scene 1.
+// empty store, boot, seven chat levels with two losses retried, then the story scene after them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/scene/SceneManager.h"
 #include "tests/harness/Harness.h"
 
 namespace ts {
@@ -34,11 +33,6 @@ class ChatLevelsReplay : public ::testing::Test {
     return out;
   }
 
-  // Continue from level 7 goes on to the scene after it, or back to 1 from the last one.
-  static int afterLevel7() {
-    return SceneManager::readBuildFile(test::sourcePath("assets/build.json")).size() > 8 ? 8 : 1;
-  }
-
   static test::TempDir* dir_;
   static test::RunResult* result_;
   static std::vector<test::TraceEvent>* events_;
@@ -56,17 +50,16 @@ TEST_F(ChatLevelsReplay, RunsToItsEndWithoutErrors) {
 TEST_F(ChatLevelsReplay, LoadsEveryLevelInTurnRetryingTheTwoLostOnes) {
   std::vector<int> loads;
   for (const auto* e : of("load")) loads.push_back(static_cast<int>(e->num("scene")));
-  EXPECT_EQ(loads, (std::vector<int>{0, 1, 2, 3, 3, 4, 5, 6, 6, 7, afterLevel7()}));
+  // After level 7 comes the next scene of the build, the opening house scene.
+  EXPECT_EQ(loads, (std::vector<int>{0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8}));
 }
 
-TEST_F(ChatLevelsReplay, ShowsTheLevelNumbersOneToEightInOrder) {
+TEST_F(ChatLevelsReplay, ShowsTheLevelNumbersOneToSevenInOrder) {
   std::vector<std::string> texts;
   for (const auto* e : of("text"))
     if (e->str("obj") == "Canvas/LevelText") texts.push_back(e->str("text"));
-  std::vector<std::string> want{"LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 3", "LEVEL 4",
-                                "LEVEL 5", "LEVEL 6", "LEVEL 6", "LEVEL 7", "LEVEL 8"};
-  if (afterLevel7() != 1 && texts.size() == want.size() - 1) want.pop_back();  // a scene without the badge
-  EXPECT_EQ(texts, want);
+  EXPECT_EQ(texts, (std::vector<std::string>{"LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 3", "LEVEL 4", "LEVEL 5",
+                                             "LEVEL 6", "LEVEL 6", "LEVEL 7"}));
 }
 
 // Each Continue writes the next level number, then the next index, in the frame of its
@@ -83,8 +76,7 @@ TEST_F(ChatLevelsReplay, EachContinueWritesLNoAndScNoJustBeforeItsLoad) {
                       "load 3",                                           // level 3 retried
                       "LNo=4", "ScNo=4", "load 4", "LNo=5", "ScNo=5", "load 5",
                       "LNo=6", "ScNo=6", "load 6", "load 6",              // level 6 retried
-                      "LNo=7", "ScNo=7", "load 7", "LNo=8", "ScNo=" + std::to_string(afterLevel7()),
-                      "load " + std::to_string(afterLevel7())}));
+                      "LNo=7", "ScNo=7", "load 7", "LNo=8", "ScNo=8", "load 8"}));
   for (const auto* e : of("store")) {
     bool sameFrameLoad = false;
     for (const auto* l : of("load")) sameFrameLoad |= l->f == e->f;

@@ -76,9 +76,28 @@ const Case kCases[] = {
     {"ReplayPressOnAHiddenButton", {{"r.json", R"({"steps": [{"at": 0.2, "press": "Canvas/Hidden/Go"}]})"}},
      "--replay r.json", 1, "replay step 0 (at 0.2 s, press \"Canvas/Hidden/Go\"): the button is hidden"},
     {"ReplayPressOnAnUnknownPath", {{"r.json", R"({"steps": [{"at": 0.1, "press": "Canvas/Nope"}]})"}},
-     "--replay r.json", 1, "no object at this path"},
+     "--replay r.json", 1, "r.json: replay step 0 (at 0.1 s, press \"Canvas/Nope\"): no object at this path"},
+    {"ReplayPressOnAMistypedPath", {{"r.json", R"({"steps": [{"at": 0.1, "press": "Canvas/Hiden/Go"}]})"}},
+     "--replay r.json", 1, "no object at this path; did you mean 'Canvas/Hidden/Go'?"},
+
     {"ReplayTapOnAnObjectWithoutCollider", {{"r.json", R"({"steps": [{"at": 0.1, "tap": "Canvas"}]})"}},
      "--replay r.json", 1, "needs a collider"},
+    {"BuildNamingAnEndlessDevice", {{"z.json", R"({"scenes": ["/dev/zero"]})"}}, "--build z.json", 2,
+     "/dev/zero: not a regular file"},
+    {"ReplayFromAnEndlessDevice", {}, "--replay /dev/urandom", 2, "/dev/urandom: not a regular file"},
+    {"TooManyFramesFromTheFlags", {}, "--dt 1e-9 --until 10", 2, "tapstory: --until / --dt: more than 1e9 frames"},
+    {"TooManyFramesFromTheReplayFile", {{"r.json", R"({"dt": 1e-9, "until": 10, "steps": []})"}}, "--replay r.json", 2,
+     "tapstory: r.json: until / dt: more than 1e9 frames"},
+    {"TooManyFramesWithTheReplaysDt", {{"r.json", R"({"dt": 1e-9, "steps": []})"}}, "--replay r.json --until 10", 2,
+     "tapstory: r.json: --until / dt: more than 1e9 frames"},
+    {"WatchWithoutTrace", {}, "--watch Canvas", 2, "--watch writes poses to the trace: give --trace FILE too"},
+    {"WatchOfAPathNoSceneHas", {}, "--watch Nope/Thing --trace t.jsonl", 2,
+     "--watch Nope/Thing: no scene of the build has an object at this path"},
+    {"WatchOfAMistypedPath", {}, "--watch Canvas/Hiden --trace t.jsonl", 2,
+     "--watch Canvas/Hiden: no scene of the build has an object at this path; did you mean 'Canvas/Hidden'?"},
+    {"ControlCharactersInANameStayOnOneLine",
+     {{"scenes/a.json", "{\"objects\": [{\"name\": \"A\\ntapstory: forged\\u001b[2J\", \"layer\": 99}]}"}}, "", 2,
+     "scenes/a.json: A\\ntapstory: forged\\x1b[2J: layer: a layer is a whole number from 0 to 31"},
     {"ReplayCallOfAnUnknownOperation",
      {{"r.json", R"({"steps": [{"at": 0.1, "call": "Canvas/Hidden/Go#Button.Explode"}]})"}},
      "--replay r.json", 1, "replay step 0"},
@@ -121,8 +140,17 @@ TEST(CommandLineScene, EveryFaultOfASceneFileIsReportedOneLineEach) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(linesOf(r.err),
             (std::vector<std::string>{
-                "tapstory: scenes/a.json: X: Nope: unknown class",
-                "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number"}));
+                "tapstory: scenes/a.json: X: Nope: unknown class (line 2)",
+                "tapstory: scenes/a.json: X: ScreenText.text: wrong type: expected a string, got a number (line 2)"}));
+}
+
+TEST(CommandLineReplay, EveryProblemOfAReplayFileIsReportedOneLineEach) {
+  test::TempDir dir;
+  writeRun(dir, {{"r.json", R"({"steps": [{"at": 0.1, "press": 3}, {"at": 0.2, "tap": "Canvas", "x": "left"}]})"}});
+  test::RunResult r = test::runTapstory("--headless --store :memory: --build build.json --replay r.json", dir.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(linesOf(r.err), (std::vector<std::string>{"tapstory: r.json: steps[0]: press: must be a string",
+                                                       "tapstory: r.json: steps[1]: x: must be a number"}));
 }
 
 TEST(CommandLineWindow, WithoutADisplayTheWindowRunSaysSoInOneLineAndExitsWithTwo) {

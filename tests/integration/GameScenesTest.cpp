@@ -56,7 +56,9 @@ TEST(GameScenes, EachRequiredFieldOfTheGameScriptsIsReportedWhenTakenOut) {
                                              "ChatHandler", "AppTrackingTransparencyManager",
                                              "MakeOver", "Baby", "ObjectSpawner", "Blade",
                                              "ObjectMover", "ObjectClickHandler", "ListManager",
-                                             "ObjectClic", "MiniGameLevel"};
+                                             "ObjectClic", "MiniGameLevel", "SlotsFilled", "Sliceable",
+                                             "GameManager", "CameraManager", "CameraCollision", "GoToNanny",
+                                             "carParking", "enterhouse", "endsceen", "JumpToTarget"};
   Engine engine(EngineOptions{});
   int checked = 0;
   for (const std::string& file : buildScenes()) {

@@ -84,27 +84,30 @@ TEST(ChatLevelRender, TheLevelTextIsDrawnInsideItsRectangleOnceItIsSet) {
             screen.count(rect, ink));
 }
 
+// Mom's answer first shows its loading box, in the slot the chat column gives it below
+// Mia's bubble; before its time that slot shows the empty screen.
 TEST(ChatLevelRender, ABubbleIsHiddenBeforeItsTimeAndShownAfter) {
   test::Offscreen screen;
-  auto h = level(1);
-  h->runFor(2.0);
-  h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
-  h->runFor(5.0);
-  std::optional<double> shown = h->whenActive("Canvas/Phone/Chat/chatbox2");
+  auto run = [](double beforeShown) {
+    auto h = level(1);
+    h->runFor(2.0);
+    h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
+    h->runFor(beforeShown);
+    return h;
+  };
+  auto first = run(5.0);
+  std::optional<double> shown = first->whenActive("Canvas/Phone/Chat/chatbox2");
   ASSERT_TRUE(shown);
-  // The bubble's top margin, clear of its text.
-  const ScreenRect& bubble = rectOf(*h, "Canvas/Phone/Chat/chatbox2");
-  Vec2 probe{bubble.position.x, bubble.position.y + bubble.size.y / 2 - 5};
 
-  auto again = level(1);
-  again->runFor(2.0);
-  again->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
-  again->runFor(*shown - again->engine().sceneTime() - 2 * again->dt());
-  screen.shoot(again->engine());
-  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*again, "screenBg")));
-  again->runFor(3 * again->dt());
-  screen.shoot(again->engine());
-  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*again, "bubbleOut")));
+  auto after = run(*shown - 2.0 + 0.3);  // past its fade-in
+  const ScreenRect& box = rectOf(*after, "Canvas/Phone/Chat/chatbox2/Loading");
+  Vec2 probe{box.position.x, box.position.y + box.size.y / 2 - 5};
+  screen.shoot(after->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*after, "loading")));
+
+  auto before = run(*shown - 2.0 - 2 * first->dt());
+  screen.shoot(before->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*before, "screenBg")));
 }
 
 TEST(ChatLevelRender, TheWinPanelsButtonShowsItsColourAfterAWinAndNotBefore) {
@@ -124,6 +127,73 @@ TEST(ChatLevelRender, TheWinPanelsButtonShowsItsColourAfterAWinAndNotBefore) {
   EXPECT_TRUE(test::looksLike(screen.at(probe), colour));
   EXPECT_TRUE(
       test::looksLike(screen.at(Vec2(button.position) - Vec2(button.size.x * 0.4f, 0)), colour));
+}
+
+// Pointer presses and releases queued for the next frame.
+class Pointer : public InputSource {
+ public:
+  std::vector<Input::PointerEvent> queued;
+  void apply(Engine& engine) override {
+    for (const auto& e : queued) engine.input().pointerEvent(e.button, e.down, e.position);
+    queued.clear();
+  }
+};
+
+// The win panel fades in (its flag flips at its traced time), and its button is darker
+// while the pointer holds it; released off the button it acts not and looks as before.
+TEST(ChatLevelRender, APanelFadesInAndItsButtonIsDarkerWhileHeld) {
+  test::Offscreen screen;
+  auto h = level(1);
+  Pointer pointer;
+  h->engine().setInputSource(&pointer);
+  const ScreenRect& card = rectOf(*h, "Canvas/Win/Card");
+  const Vec2 cardProbe = Vec2(card.position) + Vec2(-card.size.x * 0.4f, 0);
+  const ScreenRect& button = rectOf(*h, "Canvas/Win/Continue");
+  const Vec2 buttonProbe{button.position.x, button.position.y + button.size.y * 0.35f};
+  h->runFor(2.0);
+  h->component<Button>("Canvas/Phone/Buttons1/Answer1").press();
+  while (!h->object("Canvas/Win").activeSelf()) h->frames(1);
+  h->runFor(0.09);
+  screen.shoot(h->engine());
+  EXPECT_FALSE(test::near(screen.at(cardProbe), spriteColour(*h, "panelWin"), 20)) << "halfway in";
+  h->runFor(0.2);
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(cardProbe), spriteColour(*h, "panelWin")));
+
+  const Vec4 colour = spriteColour(*h, "panelButton");
+  pointer.queued.push_back({0, true, Vec2(button.position)});
+  h->frames(1);
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(buttonProbe), Vec4(Vec3(colour) * 0.78f, 1.0f)));
+  pointer.queued.push_back({0, false, Vec2(button.position) + Vec2(0, button.size.y)});
+  h->frames(2);
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(buttonProbe), colour));
+  EXPECT_EQ(h->loads().size(), 1u);
+}
+
+// A level reached by Continue comes in from black over a quarter of a second, counted from
+// its load however seldom frames are drawn (screenshots draw only the frames asked for).
+TEST(ChatLevelRender, ASceneLoadedDuringTheRunFadesInFromBlack) {
+  const Vec2 probe{540, 1500};  // the room's wall, above the phone
+  auto brightness = [](std::array<uint8_t, 4> p) { return p[0] + p[1] + p[2]; };
+  test::Offscreen screen;
+  auto continued = [&](double after) {
+    auto h = level(1);
+    h->runFor(1.0);
+    screen.shoot(h->engine());  // level 1 drawn, then none till the moment asked for
+    h->call("Level#L1.Continue");
+    h->frames(1);
+    h->runFor(after);
+    return h;
+  };
+  auto late = continued(0.3);
+  ASSERT_EQ(late->loads().back(), 2);
+  const int settled = (screen.shoot(late->engine()), brightness(screen.at(probe)));
+  late->runFor(1.0);
+  EXPECT_EQ((screen.shoot(late->engine()), brightness(screen.at(probe))), settled);
+  auto early = continued(0.1);
+  EXPECT_LT((screen.shoot(early->engine()), brightness(screen.at(probe))), settled * 0.75);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and a texture that cannot be decoded drawn in its colour with one logged error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/harness/Harness.h"
 #include "tests/viewer/ViewerHarness.h"
 #include "viewer/Image.h"
@@ -24,15 +26,19 @@ void writeQuadrants(const std::string& path) {
 TEST(OverlayDraw, EachKindOfImageLandsWhereAndAsItShould) {
   test::TempDir dir;
   writeQuadrants(dir / "quadrants.png");
-  test::writeFile(dir / "broken.png", "not a picture");
+  // A PNG header over data that does not decode.
+  test::writeFile(dir / "broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02", 24) + "not a picture");
+  // Harness scenes lie in a temporary folder of their own, beside this one: both are inside
+  // the assets folder the harness gives them (the folder above).
+  const std::string here = "../" + std::filesystem::path(dir.path).filename().string() + "/";
   test::Offscreen screen;
   const std::string scene = R"({"assets": {"sprites": {
       "round": {"color": [1, 0, 0, 1], "radius": 100},
       "square": {"color": [0, 0, 1, 1]},
       "picture": {"texture": ")" +
-                            dir / "quadrants.png" + R"("},
+                            here + "quadrants.png" + R"("},
       "broken": {"texture": ")" +
-                            dir / "broken.png" + R"(", "color": [0, 1, 0, 1]},
+                            here + "broken.png" + R"(", "color": [0, 1, 0, 1]},
       "bar": {"color": [1, 1, 1, 1]},
       "veil": {"color": [0, 0, 1, 0.98]}}},
     "objects": [{"name": "Canvas", "children": [

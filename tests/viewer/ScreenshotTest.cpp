@@ -41,6 +41,7 @@ TEST(Screenshot, WritesTheFramesAtTheGivenTimesOfTheDemoReplay) {
   ASSERT_EQ(r.code, 0) << r.err;
 
   auto level1 = test::SceneHarness::gameBuild(test::HarnessOptions{.bootScene = 1});
+  level1->frames(1);  // the chat column places its bubbles
   auto colour = [&](const char* sprite) { return level1->scene().sprites.at(sprite)->color; };
   auto centre = [&](const char* path) {
     return Vec2(level1->component<ScreenRect>(path).position);
@@ -54,7 +55,8 @@ TEST(Screenshot, WritesTheFramesAtTheGivenTimesOfTheDemoReplay) {
   ASSERT_EQ(start.w, 540);
   ASSERT_EQ(start.h, 960);
   EXPECT_TRUE(test::looksLike(start.at(answerEdge), colour("answer")));
-  EXPECT_TRUE(test::looksLike(start.at(centre("Canvas/Phone/Chat/Opening") + Vec2(0, 35)),
+  const ScreenRect& opening = level1->component<ScreenRect>("Canvas/Phone/Chat/Opening");
+  EXPECT_TRUE(test::looksLike(start.at(Vec2(opening.position) + Vec2(0, opening.size.y * 0.4f)),
                               colour("bubbleIn")));
   EXPECT_FALSE(test::near(start.at(buttonTop), colour("panelButton"), 20));
 

@@ -1,0 +1,73 @@
+#include "game/phone/ChatColumn.h"
+
+#include <algorithm>
+
+namespace ts {
+
+namespace {
+
+void moveSubtree(SceneObject& o, float dy) {
+  if (ScreenRect* r = o.getComponent<ScreenRect>()) r->position.y += dy;
+  for (const auto& c : o.children()) moveSubtree(*c, dy);
+}
+
+void placeAt(SceneObject& o, float centreY) {
+  ScreenRect* r = o.getComponent<ScreenRect>();
+  if (!r) return;
+  float dy = centreY - r->position.y;
+  if (dy != 0.0f) moveSubtree(o, dy);
+}
+
+}  // namespace
+
+void ChatColumn::onSceneStart() {
+  shown_.reserve(object().children().size());  // no allocation when a bubble shows
+  layout();
+}
+
+void ChatColumn::onFrame() { layout(); }
+
+void ChatColumn::layout() {
+  SceneObject& column = object();
+  const ScreenRect* area = column.getComponent<ScreenRect>();
+  if (!area) return;
+
+  // Hidden ones leave the order; new ones join at its end, in child order.
+  std::erase_if(shown_, [](const Ref<SceneObject>& o) { return !o.alive() || !o->activeSelf(); });
+  for (const auto& child : column.children()) {
+    if (!child->activeSelf() || !child->getComponent<ScreenRect>()) continue;
+    bool known = std::any_of(shown_.begin(), shown_.end(),
+                             [&](const Ref<SceneObject>& o) { return o.tryGet() == child.get(); });
+    if (!known) shown_.emplace_back(child.get());
+  }
+
+  // The newest bubbles that fit, from the top down; older ones go out of sight whole (the
+  // overlay cannot clip a bubble in half).
+  const float height = area->size.y;
+  size_t first = shown_.size();
+  float used = 0.0f;
+  while (first > 0) {
+    float h = shown_[first - 1]->getComponent<ScreenRect>()->size.y + (first < shown_.size() ? spacing : 0.0f);
+    if (used + h > height && first < shown_.size()) break;
+    used += h;
+    --first;
+  }
+  float y = area->position.y + height * 0.5f;
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    SceneObject& o = *shown_[i];
+    if (i < first) {
+      placeAt(o, kOutOfSight);
+      continue;
+    }
+    const float h = o.getComponent<ScreenRect>()->size.y;
+    placeAt(o, y - h * 0.5f);
+    y -= h + spacing;
+  }
+}
+
+void ChatColumn::describe(ClassBinder<ChatColumn>& d) {
+  d.field("spacing", &ChatColumn::spacing).optional();
+}
+TAPSTORY_CLASS(ChatColumn)
+
+}  // namespace ts
