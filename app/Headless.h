@@ -21,6 +21,7 @@ struct RunOptions {
   std::optional<uint64_t> seed;
   std::vector<std::string> watch;
   bool timeline = false;  // print a short readable timeline to stdout
+  bool debugLines = false;  // draw the scripts' debug lines (always on in Debug builds)
   // PNG files of the frames at these real times (seconds), pair by pair; headless runs only.
   std::vector<std::string> screenshots;
   std::vector<double> screenshotTimes;

@@ -153,6 +153,7 @@ std::unique_ptr<Session> Session::open(const RunOptions& o, int& exitCode,
 
   s->engine_ = std::make_unique<Engine>(std::move(options));
   Engine& engine = *s->engine_;
+  if (o.debugLines) engine.debugLines().setEnabled(true);
   // The build file's folder is the assets folder: scene files may name files inside it only.
   engine.scenes().setAssetRoot(assetRoot.empty() ? "." : assetRoot);
   try {

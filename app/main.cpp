@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seed, "random seed")->check(wholeNumber);
   app.add_option("--watch", o.watch, "trace the pose of this object every frame (repeatable)");
   app.add_flag("--timeline", o.timeline, "print a short readable timeline");
+  app.add_flag("--debug-lines", o.debugLines, "draw the scripts' debug lines (on in Debug builds)");
   app.add_option("--screenshot", o.screenshots, "write a PNG of the frame at the next --at time (repeatable)");
   app.add_option("--at", o.screenshotTimes, "real time of the --screenshot before it, seconds");
   try {

@@ -59,16 +59,14 @@ set_source_files_properties(${stb_impl} PROPERTIES COMPILE_OPTIONS "-w")
 add_library(tapstory_viewer OBJECT ${VIEWER_SOURCES} ${stb_impl})
 target_link_libraries(tapstory_viewer PUBLIC tapstory_engine)
 
-# The packed assets: what the scenes need, and the font, copied from Debian's package so the
-# page carries its own.
+# The packed assets: what the scenes need, the replays (index.html?replay=NAME), and the font,
+# copied from Debian's package so the page carries its own.
 set(pack ${CMAKE_BINARY_DIR}/pack)
 file(GLOB_RECURSE packed_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-list(FILTER packed_sources EXCLUDE REGEX "/assets/replays/")
 add_custom_command(
   OUTPUT ${pack}/stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${pack}/assets
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${pack}/assets
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${pack}/assets/replays
   COMMAND ${CMAKE_COMMAND} -E copy ${font} ${pack}/assets/fonts/DejaVuSans.ttf
   COMMAND ${CMAKE_COMMAND} -DBUILD_LIST=${pack}/assets/build.json -P
           ${CMAKE_SOURCE_DIR}/cmake/CheckBuildList.cmake

@@ -24,6 +24,10 @@ std::optional<Key> keyOf(const char* code) {
   if (!std::strcmp(code, "Enter") || !std::strcmp(code, "NumpadEnter")) return Key::Enter;
   if (!std::strcmp(code, "Escape")) return Key::Escape;
   if (!std::strcmp(code, "Backspace")) return Key::Backspace;
+  if (!std::strcmp(code, "ArrowUp")) return Key::Up;
+  if (!std::strcmp(code, "ArrowDown")) return Key::Down;
+  if (!std::strcmp(code, "ArrowLeft")) return Key::Left;
+  if (!std::strcmp(code, "ArrowRight")) return Key::Right;
   return std::nullopt;
 }
 
@@ -35,8 +39,12 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
   static_cast<BrowserWindow*>(self)->touch(type, *e);
   return EM_TRUE;
 }
-EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
-  return static_cast<BrowserWindow*>(self)->key(*e);
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
+  return static_cast<BrowserWindow*>(self)->key(type == EMSCRIPTEN_EVENT_KEYDOWN, *e);
+}
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* self) {
+  static_cast<BrowserWindow*>(self)->releaseKeys();
+  return EM_FALSE;
 }
 
 }  // namespace
@@ -64,6 +72,8 @@ BrowserWindow::BrowserWindow(std::string canvasSelector) : canvas_(std::move(can
   emscripten_set_touchend_callback(c, this, EM_TRUE, &onTouch);
   emscripten_set_touchcancel_callback(c, this, EM_TRUE, &onTouch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onKey);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &onBlur);
 }
 
 BrowserWindow::~BrowserWindow() {
@@ -127,13 +137,29 @@ void BrowserWindow::touch(int type, const EmscriptenTouchEvent& e) {
   }
 }
 
-bool BrowserWindow::key(const EmscriptenKeyboardEvent& e) {
-  // Leave the browser's own shortcuts (reload, copy, ...) to the browser.
-  if (e.ctrlKey || e.metaKey || e.altKey) return false;
+bool BrowserWindow::key(bool down, const EmscriptenKeyboardEvent& e) {
   std::optional<Key> k = keyOf(e.code);
   if (!k) return false;
-  if (!e.repeat) input_.keyPressed(*k);
-  return true;  // no page scroll on Space, no history step on Backspace
+  const int i = static_cast<int>(*k);
+  if (!down) {
+    if (held_[i]) input_.keyReleased(*k);
+    held_[i] = false;
+    return true;
+  }
+  // Leave the browser's own shortcuts (reload, copy, ...) to the browser.
+  if (e.ctrlKey || e.metaKey || e.altKey) return false;
+  if (!e.repeat) {
+    input_.keyPressed(*k);
+    held_[i] = true;
+  }
+  return true;  // no page scroll on Space or the arrows, no history step on Backspace
+}
+
+void BrowserWindow::releaseKeys() {
+  for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
+    if (held_[i]) input_.keyReleased(static_cast<Key>(i));
+    held_[i] = false;
+  }
 }
 
 }  // namespace ts

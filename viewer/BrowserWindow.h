@@ -8,7 +8,8 @@
 // press and release at that finger and a drag moves the pointer while it is held; other
 // fingers meanwhile are ignored. A cancelled touch (the system took the gesture) releases
 // off the screen, so it presses nothing. Touch events are consumed, which also stops the
-// browser's emulated mouse events for the same tap.
+// browser's emulated mouse events for the same tap. Keys go down and up by their place on
+// the keyboard (KeyboardEvent.code); leaving the page releases those held.
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/html5.h>
 
@@ -39,13 +40,16 @@ class BrowserWindow {
   // For the event callbacks.
   void mouse(int eventType, const EmscriptenMouseEvent& e);
   void touch(int eventType, const EmscriptenTouchEvent& e);
-  bool key(const EmscriptenKeyboardEvent& e);
+  bool key(bool down, const EmscriptenKeyboardEvent& e);
+  // The page lost the focus: its keys' releases will not come.
+  void releaseKeys();
 
  private:
   std::string canvas_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   int width_ = 0, height_ = 0;
   double cssWidth_ = 0, cssHeight_ = 0;
+  bool held_[static_cast<int>(Key::Count)] = {};
   long primaryTouch_ = -1;  // identifier of the finger that is the pointer, -1 when none
   WindowInput input_;
 };

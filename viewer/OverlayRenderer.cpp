@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/overlay/Joystick.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
 
@@ -108,7 +109,8 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
       programs_{std::make_unique<ShaderProgram>("overlay colour", kVertex, kColourFragment),
                 std::make_unique<ShaderProgram>("overlay texture", kVertex, kTextureFragment),
                 std::make_unique<ShaderProgram>("overlay text", kVertex, kTextFragment),
-                std::make_unique<ShaderProgram>("overlay interior", kVertex, kInteriorFragment)} {
+                std::make_unique<ShaderProgram>("overlay interior", kVertex, kInteriorFragment)},
+      shape_(std::make_unique<ScreenRect>()) {
   // Fixed for the life of the programs: the atlas on unit 0, images on unit 1.
   for (const auto& p : programs_) {
     glUseProgram(p->id());
@@ -330,6 +332,27 @@ void OverlayRenderer::addText(const ScreenRect& r, const ScreenText& text) {
     addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
 }
 
+void OverlayRenderer::addJoystick(const Joystick& stick) {
+  // A translucent ring with a lighter centre, and the knob where the stick points.
+  const float radius = stick.ringRadius();
+  if (!(radius > 0.0f)) return;
+  const Vec2 c = stick.ringCenter();
+  auto disc = [&](Vec2 at, float r, const uint8_t colour[4]) {
+    const uint8_t rgba[4] = {colour[0], colour[1], colour[2],
+                             static_cast<uint8_t>(std::lround(colour[3] * alpha_))};  // fading in
+    shape_->position = Vec3(at, 0.0f);
+    shape_->size = Vec2(2.0f * r);
+    addQuad(at.x - r, at.y - r, at.x + r, at.y + r, 0, 0, 0, 0, *shape_, r, kModeColour, rgba, 0);
+  };
+  static constexpr uint8_t kRim[4] = {255, 255, 255, 90};
+  static constexpr uint8_t kInside[4] = {40, 44, 60, 70};
+  static constexpr uint8_t kKnob[4] = {250, 250, 252, 220};
+  disc(c, radius, kRim);
+  disc(c, radius * 0.88f, kInside);
+  const float knob = radius * 0.42f;
+  disc(c + stick.knob() * (radius - knob), knob, kKnob);
+}
+
 void OverlayRenderer::addPlain(const ScreenRect& r, const Vec4& colour) {
   uint8_t rgba[4];
   toBytes(colour, rgba);
@@ -368,6 +391,8 @@ void OverlayRenderer::visit(const SceneObject& o) {
         addImage(*r, *image);
       else if (auto* text = dynamic_cast<const ScreenText*>(c.get()))
         addText(*r, *text);
+      else if (auto* stick = dynamic_cast<const Joystick*>(c.get()))
+        addJoystick(*stick);
       else
         continue;
       ++element_;

@@ -37,6 +37,7 @@ class SceneObject;
 class ScreenImage;
 class ScreenRect;
 class ScreenText;
+class Joystick;
 
 class OverlayRenderer {
  public:
@@ -95,6 +96,7 @@ class OverlayRenderer {
   void addInside(const Inside& n);
   void addImage(const ScreenRect& r, const ScreenImage& image);
   void addText(const ScreenRect& r, const ScreenText& text);
+  void addJoystick(const Joystick& stick);
   void addPlain(const ScreenRect& r, const Vec4& colour);
   void addLabel(const Label& label);
   void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -123,6 +125,7 @@ class OverlayRenderer {
   std::vector<Batch> batches_;
   std::vector<TextLayout::Quad> glyphs_;
   std::vector<uint32_t> indexScratch_;
+  std::unique_ptr<ScreenRect> shape_;  // the rectangle of a drawn shape that has none
   // Transitions and the pressed state, for the frame being built.
   double now_ = 0.0;
   float alpha_ = 1.0f, shade_ = 1.0f;

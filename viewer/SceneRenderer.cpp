@@ -8,6 +8,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ProceduralMesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/Engine.h"
 
@@ -38,7 +39,7 @@ void main() {
   vec3 n = normalize(v_normal);
   float sun = max(dot(n, -u_light), 0.0);
   float sky = 0.5 + 0.5 * n.y;
-  o_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), 1.0);
+  o_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), u_color.a);
 }
 )";
 
@@ -68,21 +69,13 @@ PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const
              : PrimitiveGeometry::Detail::Full;
 }
 
-void SceneRenderer::drawMesh(PrimitiveMesh mesh, const glm::mat4& world, const Material& m) {
-  const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
-  glm::mat4 mvp = viewProjection_ * world;
-  glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
-  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-  glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-  glUniform4fv(uColor_, 1, glm::value_ptr(colour));
-  meshes_.draw(mesh, detailFor(world));
-  ++drawCalls_;
-}
-
 void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
   if (!o.activeSelf()) return;
   glm::mat4 world = parent * glm::translate(glm::mat4(1.0f), o.localPosition()) *
                     glm::mat4_cast(o.localRotation()) * glm::scale(glm::mat4(1.0f), o.localScale());
+  const MeshHolder* holder = nullptr;
+  for (const auto& c : o.components())
+    if (auto* h = dynamic_cast<const MeshHolder*>(c.get()); h && h->enabled() && !h->removed()) holder = h;
   for (const auto& c : o.components()) {
     auto* r = dynamic_cast<const MeshRenderer*>(c.get());
     if (!r || !r->enabled() || r->removed() || r->materials().empty()) continue;
@@ -90,16 +83,36 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
       // A character: each part in the colour of its slot (slot 0 when it has no such slot).
       for (const CharacterPart& part : characterParts(skinned->character)) {
         const size_t slot = part.slot < static_cast<int>(r->materials().size()) ? part.slot : 0;
+        const Material& pm = r->materials()[slot];
         const glm::mat4 local = glm::translate(glm::mat4(1.0f), part.position) *
                                 glm::mat4_cast(eulerToQuat(part.rotation)) *
                                 glm::scale(glm::mat4(1.0f), part.scale);
-        drawMesh(part.shape, world * local, r->materials()[slot]);
+        drawOne(world * local, pm.set() ? pm.asset->color : Vec4(1.0f), nullptr, part.shape);
       }
       continue;
     }
-    drawMesh(r->mesh, world, r->materials()[0]);
+    const Material& m = r->materials()[0];
+    const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
+    if (holder && !holder->mesh) continue;
+    if (colour.w < 1.0f) {
+      translucent_.push_back({world, colour, holder ? holder->mesh : nullptr, r->mesh});
+      continue;
+    }
+    drawOne(world, colour, holder ? &holder->mesh : nullptr, r->mesh);
   }
   for (const auto& child : o.children()) visit(*child, world);
+}
+
+void SceneRenderer::drawOne(const glm::mat4& world, const Vec4& colour,
+                            const std::shared_ptr<Mesh>* mesh, PrimitiveMesh primitive) {
+  glm::mat4 mvp = viewProjection_ * world;
+  glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
+  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4fv(uColor_, 1, glm::value_ptr(colour));
+  if (mesh) runtime_.draw(*mesh);
+  else meshes_.draw(primitive, detailFor(world));
+  ++drawCalls_;
 }
 
 void SceneRenderer::draw(const Engine& engine, int width, int height) {
@@ -121,6 +134,25 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
   for (const auto& root : engine.scene().roots()) visit(*root, identity);
   for (const auto& root : engine.keptScene().roots()) visit(*root, identity);
   glDisable(GL_CULL_FACE);
+  if (!translucent_.empty()) {
+    // Seen from either side, over what is opaque, without hiding each other.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Translucent& t : translucent_) drawOne(t.world, t.colour, t.mesh ? &t.mesh : nullptr, t.primitive);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    translucent_.clear();
+  }
+  runtime_.prune();
+  lineVertices_.clear();
+  for (const DebugLines::Line& l : const_cast<Engine&>(engine).debugLines().lines()) {
+    lineVertices_.push_back({l.from.x, l.from.y, l.from.z, l.color.x, l.color.y, l.color.z, l.color.w});
+    lineVertices_.push_back({l.to.x, l.to.y, l.to.z, l.color.x, l.color.y, l.color.z, l.color.w});
+  }
+  glDepthMask(GL_FALSE);
+  lines_.draw(lineVertices_, glm::value_ptr(viewProjection_));
+  glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 }

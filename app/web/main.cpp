@@ -5,10 +5,18 @@
 // what goes wrong in the page itself. For tests and measurements the page may ask, before it
 // loads, for the trace (window.tapstoryTrace = [] collects its lines); the first frame drawn
 // of each scene is noted in window.tapstoryFirstFrame[index] (performance.now(), ms).
+//
+// index.html?replay=NAME plays assets/replays/NAME.json as `tapstory --headless --replay`
+// does — fixed frame steps as fast as it goes, nothing drawn — and gives its exit code, trace
+// and final dump in window.tapstoryReplay = {code, trace, dump}: the same replay must give
+// the same bytes here as natively.
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -38,6 +46,22 @@ EM_JS(int, ts_page_wants_trace, (), { return Array.isArray(window.tapstoryTrace)
 
 EM_JS(void, ts_page_trace, (const char* line, int length), {
   window.tapstoryTrace.push(UTF8ToString(line, length));
+});
+
+// The value of ?name=value in the page's address, "" when absent.
+EM_JS(int, ts_page_query_length, (const char* name), {
+  var value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+  return value === null ? 0 : lengthBytesUTF8(value);
+});
+EM_JS(void, ts_page_query, (const char* name, char* out, int capacity), {
+  var value = new URLSearchParams(window.location.search).get(UTF8ToString(name)) || "";
+  stringToUTF8(value, out, capacity);
+});
+
+EM_JS(void, ts_page_replay_done, (int code, const char* trace, int traceLength, const char* dump,
+                                  int dumpLength), {
+  window.tapstoryReplay = {code: code, trace: UTF8ToString(trace, traceLength),
+                           dump: UTF8ToString(dump, dumpLength)};
 });
 
 EM_JS(void, ts_page_scene_drawn, (int scene), {
@@ -90,6 +114,48 @@ struct Page {
 
 Page* page = nullptr;
 
+std::string pageQuery(const char* name) {
+  std::string value(static_cast<size_t>(ts_page_query_length(name)) + 1, '\0');
+  ts_page_query(name, value.data(), static_cast<int>(value.size()));
+  value.resize(value.size() - 1);
+  return value;
+}
+
+// The headless run of a packed replay; its trace is read back from the in-memory file system.
+int playReplay(const std::string& name) {
+  const bool plain = !name.empty() && name.find_first_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") == std::string::npos;
+  RunOptions o;
+  o.replay = "assets/replays/" + name + ".json";
+  o.trace = "/tmp/replay.trace.jsonl";
+  o.dump = "/tmp/replay.dump.json";
+  int code = 2;
+  if (plain) {
+    if (std::unique_ptr<Session> session = Session::open(o, code)) {
+      Engine& engine = session->engine();
+      code = 0;
+      for (long long f = 0; f < session->frames(); ++f) {
+        engine.frame(session->dt());
+        if (!session->afterFrame()) {
+          code = 1;
+          break;
+        }
+      }
+      code = session->finish(code);
+    }
+  } else {
+    std::fprintf(stderr, "tapstory: ?replay= takes the name of a file of assets/replays/\n");
+  }
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string trace = read(*o.trace), dump = read(*o.dump);
+  ts_page_replay_done(code, trace.data(), static_cast<int>(trace.size()), dump.data(),
+                      static_cast<int>(dump.size()));
+  return code;
+}
+
 void draw(Page& p) {
   p.window->fitCanvas();
   int w = 0, h = 0;
@@ -137,6 +203,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double tapstory_render_bench(int frames, int eac
 
 int main() {
   using namespace ts;
+  if (std::string replay = pageQuery("replay"); !replay.empty()) return playReplay(replay);
   // Lives as long as the page: the browser calls frame() after main has returned.
   page = new Page;
   Page& p = *page;

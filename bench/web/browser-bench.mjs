@@ -8,7 +8,8 @@
 //   frame   level 1 eight seconds in (the state RendererBench draws natively) at 540 x 960,
 //           drawn without advancing the game: ms per frame, each frame waited for (a pixel
 //           read back), and frames back to back with one wait at the end
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -49,15 +50,42 @@ try {
   await page.touchscreen.tap(at.x, at.y);
   // The press lands about 1.5 s into the level, as RendererBench's; 8 s in is 6.5 s later.
   await page.waitForTimeout(6500);
-  for (const [each, what] of [[1, 'each frame to the pixels'], [0, 'frames back to back, one read at the end']]) {
+  // Native and browser frames measured in turns, so that both see the same load on a shared
+  // machine; the ratio is of the medians.
+  const nativeBench = join(repo, 'build', 'release', 'bench', 'RendererBench');
+  const nativeFrame = () => {
+    if (!existsSync(nativeBench)) return null;
+    const out = join(repo, 'build', 'web', 'native-frame.json');
+    execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1280x1024x24 -noreset', nativeBench,
+      '--benchmark_filter=Render/1', '--benchmark_repetitions=5', `--benchmark_out=${out}`,
+      '--benchmark_out_format=json'], { stdio: 'ignore' });
+    // Its aggregates may hold NaN, which JSON has no word for.
+    const runs = JSON.parse(readFileSync(out, 'utf8').replace(/\bNaN\b/g, 'null')).benchmarks.filter((b) => b.run_type === 'iteration');
+    return median(runs.map((b) => b.real_time));
+  };
+  const browserFrame = async (each) => {
     const frames = [];
     for (let i = 0; i < 9; ++i) {
       frames.push(await page.evaluate((e) => Module.ccall('tapstory_render_bench', 'number', ['number', 'number'], [40, e]), each));
     }
-    console.log(`frame  level 1 at 540 x 960, ${what}: median ${median(frames).toFixed(2)} ms, ` +
-                `range ${Math.min(...frames).toFixed(2)}-${Math.max(...frames).toFixed(2)} ms (9 x 40 frames)`);
+    return median(frames);
+  };
+  const rows = [];
+  for (let round = 0; round < 5; ++round) {
+    rows.push({ each: await browserFrame(1), backToBack: await browserFrame(0), native: nativeFrame() });
   }
-  console.log('       goal <= 2 x native: xvfb-run -a build/release/bench/RendererBench (Frame: glFinish each frame; Submit: glFlush)');
+  for (const r of rows) {
+    console.log(`frame  level 1 at 540 x 960: browser ${r.each.toFixed(2)} ms each to the pixels, ` +
+                `${r.backToBack.toFixed(2)} ms back to back; native ` +
+                (r.native === null ? 'not built (build/release/bench/RendererBench)' :
+                  `${r.native.toFixed(2)} ms (llvmpipe, glFinish each frame): ${(r.each / r.native).toFixed(2)} x / ` +
+                  `${(r.backToBack / r.native).toFixed(2)} x`));
+  }
+  const measured = rows.filter((r) => r.native !== null);
+  if (measured.length) {
+    console.log(`frame  median of the rounds' ratios: ${median(measured.map((r) => r.each / r.native)).toFixed(2)} x each ` +
+                `to the pixels, ${median(measured.map((r) => r.backToBack / r.native)).toFixed(2)} x back to back   goal <= 2 x native`);
+  }
   await context.close();
 } finally {
   await browser.close();

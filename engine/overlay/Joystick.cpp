@@ -19,7 +19,7 @@ float dead(float v, float zone) { return std::abs(v) < zone ? 0.0f : v; }
 
 }  // namespace
 
-const Input& Joystick::input() const { return const_cast<Joystick*>(this)->engine().input(); }
+const Input& Joystick::input() const { return engine().input(); }
 
 Vec2 Joystick::axes() const {
   Vec2 a(0.0f);

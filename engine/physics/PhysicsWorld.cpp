@@ -196,6 +196,7 @@ struct PhysicsWorld::Impl {
 
   // Takes every collider's state and placement into Bullet.
   void sync() {
+    int entered = 0;
     dead.clear();
     syncedFrame = scene.engine().frameNumber();
     for (auto& ep : entries) {
@@ -230,12 +231,19 @@ struct PhysicsWorld::Impl {
       e.owner = owner;
       if (reconfigure) configure(e);
       e.layerBit = 1u << o.layer();
-      if (!e.inWorld) enterWorld(e);
 
       const Quat rot = o.rotation();
       const Vec3 objPos = o.position();
       const Vec3 pos = objPos + rot * (c.center * scale);
       btRigidBody& b = *e.body;
+      if (!e.inWorld) {
+        // Placed before it enters, so the broadphase tree is built where things are.
+        const btTransform t(bt(rot), bt(pos));
+        b.setWorldTransform(t);
+        b.setInterpolationWorldTransform(t);
+        enterWorld(e);
+        ++entered;
+      }
       if (mode == Mode::Dynamic) {
         PhysicsBody& body = *owner;
         if (objPos != e.writtenPos || rot != e.writtenRot) {
@@ -267,6 +275,9 @@ struct PhysicsWorld::Impl {
         e.placedRot = rot;
       }
     }
+    // Many colliders coming in at once (a scene's start): a balanced tree keeps ray casts
+    // and pair finding short.
+    if (entered >= 16) broadphase.optimize();
   }
 
   void writeBack() {
@@ -505,21 +516,29 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
   const Impl::Entry* found = nullptr;
   Vec3 foundNormal(0.0f);
 
-  auto enter = [&](const btDbvtVolume& v, float& tEnter) {
+  // Slab test of a node's box against the ray as shortened so far: t = (plane - o) / d,
+  // written as plane * inv - o * inv.
+  const Vec3 offset = origin * inv;
+  auto enters = [&](const btDbvtVolume& v) {
     const btVector3& lo = v.Mins();
     const btVector3& hi = v.Maxs();
     float t0 = 0.0f, t1 = best;
     for (int a = 0; a < 3; ++a) {
-      float n = (lo[a] - origin[a]) * inv[a];
-      float f = (hi[a] - origin[a]) * inv[a];
+      float n = lo[a] * inv[a] - offset[a];
+      float f = hi[a] * inv[a] - offset[a];
       if (n > f) std::swap(n, f);
       t0 = std::max(t0, n);
       t1 = std::min(t1, f);
       if (t0 > t1) return false;
     }
-    tEnter = t0;
     return true;
   };
+  // Children are walked nearer first along the ray's main axis, so that an early hit
+  // shortens the ray for the farther one.
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (std::abs(dir[a]) > std::abs(dir[axis])) axis = a;
+  const bool forwards = dir[axis] >= 0.0f;
 
   auto& stack = m.stack;
   stack.clear();
@@ -528,8 +547,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
   while (!stack.empty()) {
     const btDbvtNode* node = stack.back();
     stack.pop_back();
-    float tEnter;
-    if (!enter(node->volume, tEnter)) continue;  // also drops nodes beyond the closest hit
+    if (!enters(node->volume)) continue;  // also drops nodes beyond the closest hit
     if (node->isleaf()) {
       auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
       auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -544,12 +562,12 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
       }
       continue;
     }
-    // Nearer child last, so it is walked first and shortens the ray for the other.
     const btDbvtNode* c0 = node->childs[0];
     const btDbvtNode* c1 = node->childs[1];
-    if (glm::dot(vec(c0->volume.Center() - c1->volume.Center()), dir) < 0.0f) std::swap(c0, c1);
-    stack.push_back(c0);
-    stack.push_back(c1);
+    const bool firstNearer = (c0->volume.Mins()[axis] <= c1->volume.Mins()[axis]) == forwards;
+    // The nearer one last: popped first.
+    stack.push_back(firstNearer ? c1 : c0);
+    stack.push_back(firstNearer ? c0 : c1);
   }
   if (!found) return false;
   hit.point = origin + dir * best;

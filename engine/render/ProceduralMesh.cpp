@@ -30,9 +30,10 @@ void Mesh::recalculateNormals() {
   normals_.assign(vertices_.size(), Vec3(0.0f));
   for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
     const uint32_t a = triangles_[i], b = triangles_[i + 1], c = triangles_[i + 2];
-    // Clockwise seen from the front: the cross product of (c - a) and (b - a) points out of
-    // the front, its length twice the area, so larger triangles weigh more.
-    const Vec3 n = glm::cross(vertices_[c] - vertices_[a], vertices_[b] - vertices_[a]);
+    // With x right, y up and z forward, a triangle clockwise seen from the front has
+    // (b - a) × (c - a) pointing out of the front; its length is twice the area, so larger
+    // triangles weigh more.
+    const Vec3 n = glm::cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
     normals_[a] += n;
     normals_[b] += n;
     normals_[c] += n;

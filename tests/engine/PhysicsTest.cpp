@@ -172,6 +172,8 @@ TEST(Physics, ARayCastReturnsTheFirstHitAmongTheLayersOfItsMask) {
       {{0, 0, 0}, {1, 0, 0}, 100, 0, nullptr, 0},             // empty mask
       {{0, 0, 0}, {0, 0, 0}, 100, kAllLayers, nullptr, 0},    // no direction
       {{3, 0, 0}, {1, 0, 0}, 100, kAllLayers, "Far", 2.5f},   // starts inside Near
+      {{9, 0, 0}, {0, 1, 0}, 100, kAllLayers, nullptr, 0},    // starts inside Ball
+      {{1, 4, 0}, {-1, 0, 0}, 100, kAllLayers, nullptr, 0},   // starts inside Pill
       {{9, 5, 0}, {0, -1, 0}, 100, kAllLayers, "Ball", 4.0f}, // sphere from above
       {{0, 0, 0}, {0, 0, 1}, 100, kAllLayers, "Turned", 5.0f - diag},
       {{0, 0, 0}, {0, 0, -1}, 100, kAllLayers, nullptr, 0},   // Off is disabled

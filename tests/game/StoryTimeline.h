@@ -129,13 +129,6 @@ inline void expectTimeline(const std::vector<TraceEvent>& events, const std::vec
   }
 }
 
-// Steps of a table from `from` on, moved by `shift` seconds (a sequence started later).
-inline std::vector<Step> shifted(const std::vector<Step>& table, double shift) {
-  std::vector<Step> out;
-  for (const Step& s : table) out.push_back({s.at + shift, s.what});
-  return out;
-}
-
 inline std::vector<Step> join(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

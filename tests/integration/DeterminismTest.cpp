@@ -58,7 +58,10 @@ std::string otherBuildsExecutable() {
   const fs::path exe = TAPSTORY_EXE;
   const fs::path buildRoot = exe.parent_path().parent_path();
   const std::string mine = exe.parent_path().filename().string();
-  const fs::path other = buildRoot / (mine == "release" ? "asan" : "release") / exe.filename();
+  // Only the sanitizer build compares: it is built after Release, so the Release executable
+  // beside it is current, while a sanitizer executable beside Release may be stale.
+  if (mine == "release") return "";
+  const fs::path other = buildRoot / "release" / exe.filename();
   return fs::exists(other) ? other.string() : "";
 }
 

@@ -58,7 +58,9 @@ TEST(GameScenes, EachRequiredFieldOfTheGameScriptsIsReportedWhenTakenOut) {
                                              "ObjectMover", "ObjectClickHandler", "ListManager",
                                              "ObjectClic", "MiniGameLevel", "SlotsFilled", "Sliceable",
                                              "GameManager", "CameraManager", "CameraCollision", "GoToNanny",
-                                             "carParking", "enterhouse", "endsceen", "JumpToTarget"};
+                                             "carParking", "enterhouse", "endsceen", "JumpToTarget",
+                                             "Playermove", "PlayerCollider", "Waypoint_Mover", "VisionCone",
+                                             "ChaseLevel"};
   Engine engine(EngineOptions{});
   int checked = 0;
   for (const std::string& file : buildScenes()) {

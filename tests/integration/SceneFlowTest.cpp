@@ -58,20 +58,39 @@ TEST(SceneFlow, DrawsTheLoadsOfButtonsEventsAndTheCodesFixedIndices) {
   TempDir out;
   Result r = sceneFlow("--build build.json --code code --dot-only --out '" + out / "flow'");
   ASSERT_EQ(r.code, 0) << r.out;
-  // StartGame from an event (fresh store: the index its code names; else the saved one);
-  // Continue and Retry from buttons, Continue wrapping from the last scene to the index its
-  // helper names; a fixed load in a sequence of a class the scene holds. An index named only
-  // in a comment loads nothing.
+  // StartGame from an event (a fresh store: the index its code names; else the saved one);
+  // Continue and Retry from buttons; a fixed load in a hook of a class the scene holds, back
+  // into the level, which then goes on from the "ScNo" stored before (2: on to 3, Retry to
+  // 2); Continue past the last scene to the index its helper names. An index named only in a
+  // comment loads nothing.
   EXPECT_EQ(edges(readAll(out / "flow.dot")),
             (std::set<std::string>{
-                R"(launch -> s0 [label="launch"];)",
-                R"(s0 -> saved [label="StartGame", style=dashed];)",
-                R"(s0 -> s1 [label="StartGame"];)",
-                R"(s1 -> s1 [label="Retry"];)",
-                R"(s1 -> s2 [label="Continue"];)",
-                R"(s2 -> s3 [label="Walker.walk"];)",
-                R"(s3 -> s1 [label="Continue", constraint=false];)",
+                R"x(launch -> s0 [label="launch"];)x",
+                R"x(s0 -> saved [label="StartGame", style=dashed];)x",
+                R"x(s0 -> s1 [label="StartGame"];)x",
+                R"x(s1 -> s1 [label="Retry"];)x",
+                R"x(s1 -> s2 [label="Continue\nRetry (\"ScNo\" 2)"];)x",
+                R"x(s1 -> s3 [label="Continue (\"ScNo\" 2)"];)x",
+                R"x(s2 -> s1 [label="Homecoming.onSceneStart", constraint=false];)x",
+                R"x(s3 -> s1 [label="Continue", constraint=false];)x",
             }));
+  EXPECT_EQ(r.out.find("not reachable"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("no way on"), std::string::npos) << r.out;
+}
+
+TEST(SceneFlow, ListsScenesAFreshStoreCannotReachAndScenesWithNoWayOn) {
+  TempDir out;
+  // The boot loads the home scene, which only ever loads itself: the level after it is out
+  // of reach, and still drawn with its own loads.
+  Result r = sceneFlow("--build stuck.json --code code --dot-only --out '" + out / "flow'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("not reachable from a fresh store: scene 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("no way on from: scene 1"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("no way on from: scene 2"), std::string::npos) << r.out;
+  const std::string dot = readAll(out / "flow.dot");
+  EXPECT_NE(dot.find(R"x(s2 [label="2: level\nscenes/level.json", style="rounded,filled,dashed")x"),
+            std::string::npos) << dot;
+  EXPECT_NE(dot.find(R"x(s2 -> s1 [label="Continue", constraint=false];)x"), std::string::npos) << dot;
 }
 
 TEST(SceneFlow, ShowsALoadOfAnIndexBeyondTheBuild) {
@@ -79,8 +98,8 @@ TEST(SceneFlow, ShowsALoadOfAnIndexBeyondTheBuild) {
   Result r = sceneFlow("--build short.json --code code --dot-only --out '" + out / "flow'");
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string dot = readAll(out / "flow.dot");
-  EXPECT_NE(dot.find(R"(s3 [label="3: not in the build")"), std::string::npos) << dot;
-  EXPECT_NE(dot.find(R"(s1 -> s3 [label="Walker.walk"];)"), std::string::npos) << dot;
+  EXPECT_NE(dot.find(R"x(s3 [label="3: not in the build")x"), std::string::npos) << dot;
+  EXPECT_NE(dot.find(R"x(s1 -> s3 [label="Walker.walk"];)x"), std::string::npos) << dot;
 }
 
 TEST(SceneFlow, RefusesASceneLoadedByABareNumber) {

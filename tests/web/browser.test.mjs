@@ -2,7 +2,8 @@
 // canvas, progress kept across a reload, and what the page says when the browser falls short.
 // Run by tests/web/run (scripts/test).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -99,7 +100,7 @@ describe('the game on a phone', () => {
     await context.close();
   });
 
-  it('answers a mouse click, and a press dragged off the answer answers nothing', async () => {
+  it('answers a mouse click, and a press dragged off the answer answers nothing; keys reach the game', async () => {
     const context = await browser.newContext({ ...phone, hasTouch: false, isMobile: false });
     await traced(context);
     const page = await context.newPage();
@@ -115,6 +116,12 @@ describe('the game on a phone', () => {
     assert.equal((await trace(page)).some((e) => e.ev === 'active' && e.obj === 'Canvas/Phone/Buttons1' && !e.on), false);
     await page.mouse.click(answer.x, answer.y);
     await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: false });
+    await page.keyboard.press('KeyV');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('Control+KeyR');  // the browser's, not the game's
+    await waitForEvent(page, { ev: 'input', kind: 'key', key: 'Left' });
+    const keys = (await trace(page)).filter((e) => e.ev === 'input' && e.kind === 'key').map((e) => e.key);
+    assert.deepEqual(keys, ['V', 'Left']);
     await context.close();
   });
 });
@@ -166,4 +173,34 @@ describe('when the browser falls short', () => {
     assert.match(await notice(page).innerText(), /cannot save progress.*full.*kept in memory/);
     await context.close();
   });
+});
+
+// One engine, one physics: a replay traces the same bytes in the page as natively, and ends
+// in the same state (the dump: every object's world placement, every described field).
+describe('a replay in the browser and natively', () => {
+  const native = join(repo, 'build', 'release', 'tapstory');
+  const replays = readdirSync(join(repo, 'assets', 'replays')).filter((f) => f.endsWith('.json')).sort();
+  for (const file of replays) {
+    const name = file.replace(/\.json$/, '');
+    it(`${name}: the same trace and the same end`, { skip: !existsSync(native) && 'build/release/tapstory is not built' }, async () => {
+      const traceFile = join(shots, `${name}.native.jsonl`), dumpFile = join(shots, `${name}.native.dump.json`);
+      execFileSync(native, ['--headless', '--replay', join('assets', 'replays', file), '--trace', traceFile,
+                            '--dump', dumpFile], { cwd: repo, stdio: ['ignore', 'ignore', 'pipe'] });
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(`${server.url}?replay=${encodeURIComponent(name)}`);
+      const run = await (await page.waitForFunction(() => window.tapstoryReplay, null, { timeout: 120000 })).jsonValue();
+      await context.close();
+      assert.equal(run.code, 0);
+      for (const [what, got, file] of [['trace', run.trace, traceFile], ['dump', run.dump, dumpFile]]) {
+        const expected = readFileSync(file, 'utf8');
+        assert.ok(expected.length > 0, `the native ${what} is empty`);
+        if (got !== expected) {
+          const a = got.split('\n'), b = expected.split('\n');
+          const i = a.findIndex((line, k) => line !== b[k]);
+          assert.fail(`${what}, line ${i + 1} differs:\n  browser: ${a[i]}\n  native:  ${b[i]}`);
+        }
+      }
+    });
+  }
 });

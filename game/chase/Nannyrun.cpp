@@ -1,0 +1,14 @@
+#include "game/chase/Nannyrun.h"
+
+#include "engine/animation/AnimationController.h"
+#include "game/chase/Playermove.h"
+
+namespace ts {
+
+void Nannyrun::onStateEnter(AnimationController& animator) {
+  Playermove::Instance->canMove = true;
+  animator.setBool("fall", false);
+}
+TAPSTORY_CLASS(Nannyrun)
+
+}  // namespace ts
