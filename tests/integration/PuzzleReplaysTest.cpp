@@ -150,13 +150,12 @@ TEST_P(PuzzleReplay, CollectMatchesLandOnTheirColoursShakesAMismatchAndEndsOnThe
   EXPECT_NEAR(r.of("trigger")[0]->st, firstLanding + 2, 3 * dt());
   ASSERT_EQ(r.of("active", "Canvas/Win").size(), 1u);
   EXPECT_GT(r.of("active", "Canvas/Win")[0]->st, r.of("trigger")[1]->st);
-  // Every matched toy lands exactly on a place of its own colour (the second red group on
-  // places the first took: they are claimed afresh for each group).
+  // Every matched toy lands exactly on a place of its own colour (the reds twice: their places
+  // are claimed afresh by the second group, from the tray).
   const auto places = dumpedPositions("collect", dt(), 2.0);
   const ReplayRun& watched = run("collect", dt(), [] {
     std::string w;
-    for (const char* n : {"Red1", "Red2", "Red3", "Red4", "Red5", "Red6", "Green1", "Green2", "Green3", "Blue1",
-                          "Blue2", "Blue3"})
+    for (const char* n : {"Red1", "Red2", "Red3", "Green1", "Green2", "Green3", "Blue1", "Blue2", "Blue3"})
       w += std::string(" --watch Heap/") + n;
     return w;
   }());
@@ -168,7 +167,7 @@ TEST_P(PuzzleReplay, CollectMatchesLandOnTheirColoursShakesAMismatchAndEndsOnThe
       if (path.rfind("Places/", 0) == 0 && path.find("Mark") == std::string::npos && glm::distance(where, at) < 1e-4f)
         landedOn[e->str("obj")] = path;
   }
-  ASSERT_EQ(landedOn.size(), 12u);
+  ASSERT_EQ(landedOn.size(), 9u);
   for (const auto& [toy, place] : landedOn) {
     const std::string colour = toy.substr(5, toy.size() - 6);
     EXPECT_EQ(place.substr(7, colour.size()), colour) << toy << " landed on " << place;
