@@ -51,7 +51,9 @@ TEST(Playthrough, VisitsEverySceneAndComesBackToTheFirstLevelCountingOn) {
   for (const TraceEvent& e : readTraceFile(dir / "run0.jsonl")) {
     if (e.ev == "load") loads.push_back(static_cast<int>(e.num("scene")));
     if (e.ev == "store" && e.str("key") == "LNo") levels.push_back(static_cast<int>(e.num("value")));
-    if (e.ev == "log") EXPECT_NE(e.str("level"), "error") << e.str("msg");
+    if (e.ev == "log") {
+      EXPECT_NE(e.str("level"), "error") << e.str("msg");
+    }
   }
   ASSERT_GE(loads.size(), 2u);
   EXPECT_EQ(loads.front(), 0);

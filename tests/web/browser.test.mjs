@@ -126,6 +126,49 @@ describe('the game on a phone', () => {
   });
 });
 
+// The first scene of the build with an on-screen joystick: {index, file, at} or null.
+function joystickScene() {
+  const build = JSON.parse(readFileSync(join(repo, 'assets', 'build.json'), 'utf8'));
+  for (const [index, file] of build.scenes.entries()) {
+    const scene = JSON.parse(readFileSync(join(repo, 'assets', file), 'utf8'));
+    const find = (objects, parent) => {
+      for (const o of objects || []) {
+        const path = parent ? `${parent}/${o.name}` : o.name;
+        if ((o.components || []).some((c) => c.type === 'Joystick')) return path;
+        const inner = find(o.children, path);
+        if (inner) return inner;
+      }
+      return null;
+    };
+    const path = find(scene.objects, '');
+    if (path) return { index, file, path };
+  }
+  return null;
+}
+
+describe('the chase on a phone', () => {
+  const chase = joystickScene();
+  it('a finger dragged on the joystick walks the player', { skip: !chase && 'no scene of the build has a joystick' }, async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    await context.addInitScript((index) => localStorage.setItem('tapstory.progress', JSON.stringify({ ScNo: index })), chase.index);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'load', scene: chase.index });
+    const { width, height } = phone.viewport;
+    const centre = screenPoint(chase.file, chase.path);
+    const from = onPage(centre, width, height), to = onPage({ x: centre.x, y: centre.y + 140 }, width, height);
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    await touch('touchStart', from);
+    for (let i = 1; i <= 8; ++i) await touch('touchMove', { x: from.x, y: from.y + ((to.y - from.y) * i) / 8 });
+    await waitForEvent(page, { ev: 'bool', obj: 'Player', name: 'walk', on: true }, 5000);
+    await touch('touchEnd');
+    await waitForEvent(page, { ev: 'bool', obj: 'Player', name: 'walk', on: false }, 5000);
+    await context.close();
+  });
+});
+
 describe('when the browser falls short', () => {
   it('says in the page that WebGL 2 is missing', async () => {
     const context = await browser.newContext(phone);
