@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Outline.h"
 #include "engine/render/ProceduralMesh.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/Engine.h"
 
 namespace ts {
@@ -178,6 +179,18 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent, const O
   for (const auto& c : o.components()) {
     auto* r = dynamic_cast<const MeshRenderer*>(c.get());
     if (!r || !r->enabled() || r->removed() || r->materials().empty()) continue;
+    if (auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+      // A character: each part in the colour of its slot (slot 0 when it has no such slot).
+      for (const CharacterPart& part : characterParts(skinned->character)) {
+        const size_t slot = part.slot < static_cast<int>(r->materials().size()) ? part.slot : 0;
+        const Material& pm = r->materials()[slot];
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), part.position) *
+                                glm::mat4_cast(eulerToQuat(part.rotation)) *
+                                glm::scale(glm::mat4(1.0f), part.scale);
+        drawOne(world * local, pm.set() ? pm.asset->color : Vec4(1.0f), nullptr, part.shape);
+      }
+      continue;
+    }
     const Material& m = r->materials()[0];
     const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
     if (holder && !holder->mesh) continue;

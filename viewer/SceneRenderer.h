@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/data/Assets.h"
 #include "viewer/Gl.h"
 #include "viewer/MeshLibrary.h"
 #include "viewer/RuntimeMeshes.h"

@@ -6,6 +6,7 @@
 #include "engine/overlay/Overlay.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Trail.h"
 #include "engine/scene/SceneScript.h"
 #include "engine/tween/TweenRunner.h"
 
@@ -247,6 +248,10 @@ void Engine::frame(double realDt) {
   for (Scene* s : {kept_.get(), scene_.get()})
     for (size_t i = 0; i < s->animators.size(); ++i)
       if (AnimationController* a = s->animators[i]; a && !a->removed()) a->update();
+  // Trails note where their objects ended up after everything that moves them.
+  for (Scene* s : {kept_.get(), scene_.get()})
+    for (Trail* t : s->trails)
+      if (t && !t->removed()) t->sample(time_);
   // Sound cues of what came into view this frame (only with a sound out attached).
   if (audioOut_) {
     AudioCue::playShown(*this, *kept_);
