@@ -91,6 +91,7 @@ void Engine::makeCurrent(std::unique_ptr<Scene> next) {
 }
 
 void Engine::performLoad(int index) {
+  store_->checkpointSoon();
   try {
     makeCurrent(scenes_.build(index));
   } catch (const LoadError& e) {

@@ -8,9 +8,15 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -101,12 +107,21 @@ class SqliteProgressStore final : public ProgressStore {
   }
 
   ~SqliteProgressStore() override {
+    stopCheckpointer();
+    // A last frame that met the checkpoint.
+    if (db_ && !snapshot_ && !unsaved_.empty()) persist({});
+    // At exit the log goes into the file and is emptied, so the next run starts with none.
+    if (db_ && !snapshot_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_finalize(upsert_);
     sqlite3_close_v2(db_);
     if (lockFd_ >= 0) ::close(lockFd_);
   }
 
   bool persistent() const override { return !snapshot_; }
+  void checkpointSoon() override { wakeCheckpointer(); }
+  // Deferred writes are saved by the next commit, also when that frame writes nothing; after
+  // a failure they wait for the next frame with writes, so a full disk is not retried every frame.
+  bool unsavedLeft() const override { return !unsaved_.empty() && !failing_; }
   // Holds `fd`'s lock on the file (another run's open sees it) until the store closes.
   void holdLock(int fd) { lockFd_ = fd; }
 
@@ -114,6 +129,7 @@ class SqliteProgressStore final : public ProgressStore {
   void persist(const Writes& writes) override {
     if (snapshot_) return;
     std::string error;
+    deferred_ = false;
     if (save(writes, error)) {
       unsaved_.clear();
       if (failing_) Log::info("store: saving to " + path_ + " works again");
@@ -122,6 +138,8 @@ class SqliteProgressStore final : public ProgressStore {
     }
     // Retried with the next commit, so the file only ever holds whole frames.
     for (const auto& [key, value] : writes) unsaved_[key] = value;
+    // Our own checkpoint holds the log for a moment: these writes go with the next frame's.
+    if (deferred_) return;
     // One line per run of failures: a full disk would otherwise log every frame.
     if (!failing_) {
       Log::error("store: cannot save progress to " + path_ + ": " + error +
@@ -214,8 +232,8 @@ class SqliteProgressStore final : public ProgressStore {
       readOnly_ = true;
       return false;
     }
-    // Another run may be between its frames' transactions: wait for it a little.
-    sqlite3_busy_timeout(db_, 50);
+    // Another program may be between its transactions: wait for it a little.
+    sqlite3_busy_handler(db_, &SqliteProgressStore::onBusy, this);
     bool fresh = false;
     if (!checkOwner(fresh, reason)) return false;
     if (!fresh) {
@@ -240,6 +258,7 @@ class SqliteProgressStore final : public ProgressStore {
         !exec("PRAGMA synchronous = NORMAL", reason)) {
       return false;
     }
+    startCheckpointer();
     if (sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO progress(key, value) VALUES(?1, ?2)", -1,
                            SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) != SQLITE_OK) {
       reason = lastError();
@@ -304,7 +323,111 @@ class SqliteProgressStore final : public ProgressStore {
     return ok;
   }
 
+  // A checkpoint copies the log into the file and syncs both: milliseconds, too long for a
+  // frame. SQLite's own runs inside the commit that passes its size; here the commit only
+  // counts the log's pages (the WAL hook, which also turns the automatic checkpoint off) and
+  // wakes a thread of our own, with a connection of its own, that checkpoints beside the
+  // frames (a passive checkpoint never blocks the writer). Without that thread (its
+  // connection would not open) the automatic checkpoint stays.
+  static constexpr int kCheckpointPages = 256;
+
+  static int onBusy(void* selfPtr, int tries) {
+    auto* self = static_cast<SqliteProgressStore*>(selfPtr);
+    if (self->checkpointing_.load(std::memory_order_acquire)) {
+      self->deferred_ = true;
+      return 0;
+    }
+    if (tries >= 50) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+  }
+
+  static int onWalCommit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) static_cast<SqliteProgressStore*>(self)->wakeCheckpointer();
+    return SQLITE_OK;
+  }
+
+  void startCheckpointer() {
+    // A connection learns that the file is in WAL mode only when it first reads it; until then
+    // a checkpoint through it does nothing.
+    if (sqlite3_open_v2(path_.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(checkpointDb_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(checkpointDb_);
+      checkpointDb_ = nullptr;
+      return;
+    }
+    try {
+      checkpointer_ = std::thread([this] { runCheckpointer(); });
+    } catch (const std::system_error&) {
+      sqlite3_close_v2(checkpointDb_);
+      checkpointDb_ = nullptr;
+      return;
+    }
+    sqlite3_wal_hook(db_, &SqliteProgressStore::onWalCommit, this);
+  }
+
+  void wakeCheckpointer() {
+    if (!checkpointDb_) return;
+    {
+      std::lock_guard<std::mutex> lock(checkpointMutex_);
+      checkpointWanted_ = true;
+    }
+    checkpointWake_.notify_one();
+  }
+
+  void runCheckpointer() {
+    std::unique_lock<std::mutex> lock(checkpointMutex_);
+    for (;;) {
+      checkpointWake_.wait(lock, [this] { return checkpointWanted_ || checkpointStop_; });
+      if (checkpointStop_) return;
+      checkpointWanted_ = false;
+      lock.unlock();
+      // First without the writer's lock, so that most of the log is copied and synced while
+      // frames go on committing. Then with it, if it is free at that moment (otherwise SQLite
+      // falls back to a passive pass): the few pages written meanwhile are copied and the log
+      // starts over, so that it cannot grow without end when every frame writes. A frame
+      // that finds the lock taken meanwhile does not wait (onBusy): its writes are saved with
+      // the next frame's.
+      checkpointing_.store(true, std::memory_order_release);
+      sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) ==
+          SQLITE_OK) {
+        // The first write after a restart syncs the log's new header (milliseconds): let it
+        // be this thread's, with a write that changes nothing (the store never sets
+        // user_version).
+        sqlite3_exec(checkpointDb_,
+                     "BEGIN IMMEDIATE; PRAGMA user_version = 0; COMMIT;", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(checkpointDb_)) sqlite3_exec(checkpointDb_, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      checkpointing_.store(false, std::memory_order_release);
+      lock.lock();
+    }
+  }
+
+  void stopCheckpointer() {
+    if (!checkpointDb_) return;
+    if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    {
+      std::lock_guard<std::mutex> lock(checkpointMutex_);
+      checkpointStop_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
+    sqlite3_close_v2(checkpointDb_);
+    checkpointDb_ = nullptr;
+  }
+
   std::string path_;
+  sqlite3* checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointWanted_ = false;
+  bool checkpointStop_ = false;
+  std::atomic<bool> checkpointing_{false};
+  // Set by onBusy when this frame's commit met our own checkpoint.
+  bool deferred_ = false;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   // Writes of failed commits, latest value per key.
@@ -398,7 +521,7 @@ void ProgressStore::setInt(std::string_view key, int32_t value) {
 }
 
 void ProgressStore::commit() {
-  if (pending_.empty()) return;
+  if (pending_.empty() && !unsavedLeft()) return;
   persist(pending_);
   pending_.clear();
 }

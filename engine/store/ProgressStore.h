@@ -30,18 +30,24 @@ class ProgressStore {
   bool has(std::string_view key) const;
   int32_t getInt(std::string_view key, int32_t missing) const;
   void setInt(std::string_view key, int32_t value);
-  // Writes this frame's changes in one transaction; nothing to do when none.
+  // Writes this frame's changes in one transaction; nothing to do when none. A frame that
+  // meets the store's own checkpoint leaves its writes to the next frame's transaction.
   void commit();
 
   // Called on every write, before commit (the trace records store writes).
   void setWriteListener(WriteListener listener) { listener_ = std::move(listener); }
   // True when this store writes to a file.
   virtual bool persistent() const = 0;
+  // A good moment to fold the write-ahead log into the file (a scene load): done beside the
+  // frames, never inside one. Nothing to do for stores without a log.
+  virtual void checkpointSoon() {}
 
  protected:
   ProgressStore() = default;
   void preload(std::string key, int32_t value) { values_[std::move(key)] = value; }
   virtual void persist(const std::vector<std::pair<std::string, int32_t>>& writes) = 0;
+  // Writes of earlier commits still to be saved, for a commit of a frame without writes.
+  virtual bool unsavedLeft() const { return false; }
 
  private:
   std::map<std::string, int32_t, std::less<>> values_;

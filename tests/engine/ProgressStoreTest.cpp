@@ -264,6 +264,27 @@ TEST_F(ProgressStoreFile, ASecondRunOnAStoreInUseSaysSoOnceAndKeepsItsProgressIn
 // saved, and is killed at random moments. After each kill the file is whole, both keys come
 // from one committed frame, and the next run starts from it. 200 kills here;
 // TAPSTORY_KILLS=1000 for a longer run by hand.
+// Checkpoints run beside the frames; whatever a long run of committing frames left in the
+// log is folded into the file when the store closes, and the log is emptied.
+TEST_F(ProgressStoreFile, ManyCommittingFramesEndInTheFileWithAnEmptyLog) {
+  {
+    auto store = ProgressStore::open(path_);
+    ASSERT_TRUE(store->persistent());
+    for (int32_t frame = 1; frame <= 3000; ++frame) {
+      store->setInt("LNo", frame);
+      store->setInt("ScNo", frame);
+      store->commit();
+    }
+  }
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(path_ + "-wal", ec);
+  EXPECT_TRUE(ec || walSize == 0) << walSize << " bytes left in the log";
+  auto reopened = ProgressStore::open(path_);
+  EXPECT_EQ(reopened->getInt("LNo", 0), 3000);
+  EXPECT_EQ(reopened->getInt("ScNo", 0), 3000);
+  EXPECT_TRUE(log_.lines.empty());
+}
+
 TEST_F(ProgressStoreFile, TwoHundredKillsLoseNoCommittedFrameAndTearNothing) {
   std::mt19937 random(20261224);
   int32_t last = 0;
