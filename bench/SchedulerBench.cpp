@@ -1,8 +1,8 @@
 // Sequences waiting, resuming, starting and ending on the Scheduler.
 //
 // Goals: a waiting sequence holds at most 128 bytes and costs nothing in frames where it is
-// not due; a resumed step costs at most 100 ns with 10^5 due in one frame and allocates
-// nothing. Counters are per sequence or per step; allocations are counted by replacing the
+// not due; a timed resume costs at most 15 ns with 10^5 due in one frame (20 ns with mixed
+// waits of 1 to 8 frames) and allocates nothing. Counters are per sequence or per step; allocations are counted by replacing the
 // global operator new (AllocationCounter.h).
 #include <benchmark/benchmark.h>
 

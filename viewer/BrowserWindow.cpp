@@ -56,7 +56,7 @@ BrowserWindow::BrowserWindow(std::string canvasSelector) : canvas_(std::move(can
   attributes.minorVersion = 0;
   attributes.alpha = EM_FALSE;
   attributes.depth = EM_TRUE;
-  attributes.stencil = EM_FALSE;
+  attributes.stencil = EM_TRUE;  // outlines mark silhouettes in it
   attributes.antialias = EM_FALSE;  // as the desktop window's default framebuffer
   context_ = emscripten_webgl_create_context(canvas_.c_str(), &attributes);
   if (context_ <= 0) throw ViewerError("this browser offers no WebGL 2, which the game needs");

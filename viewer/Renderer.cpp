@@ -29,6 +29,7 @@ void Renderer::render(const Engine& engine, int width, int height) {
   overlay_.build(engine, box);
   overlay_.drawInteriors(box);
   scene_.draw(engine, box.width(), box.height());
+  effects_.draw(engine, box.width(), box.height());
   overlay_.draw(box);
   glDisable(GL_SCISSOR_TEST);
 }

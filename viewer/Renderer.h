@@ -4,6 +4,7 @@
 // Needs a current OpenGL 3.3 core / ES 3.0 context for its whole life.
 #include <string>
 
+#include "viewer/EffectRenderer.h"
 #include "viewer/Letterbox.h"
 #include "viewer/OverlayRenderer.h"
 #include "viewer/SceneRenderer.h"
@@ -24,11 +25,13 @@ class Renderer {
 
   const SceneRenderer& scene() const { return scene_; }
   const OverlayRenderer& overlay() const { return overlay_; }
+  const EffectRenderer& effects() const { return effects_; }
   // The viewer's own text over the frame (pause screen, statistics).
   std::vector<OverlayRenderer::Label>& labels() { return overlay_.labels(); }
 
  private:
   SceneRenderer scene_;
+  EffectRenderer effects_;
   OverlayRenderer overlay_;
 };
 

@@ -8,7 +8,9 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
 #include "engine/render/ProceduralMesh.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/Engine.h"
 
 namespace ts {
@@ -42,6 +44,38 @@ void main() {
 }
 )";
 
+// The mesh pushed out on screen by the outline's width. The push follows the direction from
+// the mesh's centre to the vertex, turned like a normal by the object's placement: every
+// built-in mesh is convex about its centre, so that is outwards everywhere, it is the same
+// at a corner for all the faces that meet there (no gaps), and a stretched box keeps
+// its sides' rims as wide as its ends'.
+const char* kOutlineVertex = R"(
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_mvp;
+uniform mat4 u_vp;
+uniform mat3 u_normal;
+uniform vec2 u_width;    // outline width in clip units per axis (2 * pixels / viewport)
+void main() {
+  vec4 p = u_mvp * vec4(a_pos, 1.0);
+  float r = length(a_pos);
+  if (r > 1e-6 && p.w > 0.0) {
+    vec3 n = normalize(u_normal * (a_pos / r));
+    vec4 q = p + u_vp * vec4(n * (0.01 * p.w), 0.0);
+    vec2 d = (q.xy / q.w - p.xy / p.w) / u_width;
+    float len = length(d);
+    if (len > 1e-9) p.xy += d / len * u_width * p.w;
+  }
+  // In front of the whole scene (depth 0.5), behind the overlay.
+  gl_Position = vec4(p.xy, 0.0, p.w);
+}
+)";
+
+const char* kOutlineFragment = R"(
+uniform vec4 u_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(u_color.rgb, 1.0); }
+)";
+
 // Below this radius on screen, in pixels, half the segments keep a round mesh's outline
 // within 0.4 pixels of the full one's.
 constexpr float kCoarseBelowPixels = 12.0f;
@@ -51,11 +85,75 @@ const glm::vec3 kLight = glm::normalize(glm::vec3(0.35f, -0.75f, 0.55f));
 
 }  // namespace
 
-SceneRenderer::SceneRenderer() : program_("scene", kVertex, kFragment) {
+SceneRenderer::SceneRenderer()
+    : program_("scene", kVertex, kFragment), outlineProgram_("outline", kOutlineVertex, kOutlineFragment) {
   uMvp_ = program_.uniform("u_mvp");
   uNormal_ = program_.uniform("u_normal");
   uColor_ = program_.uniform("u_color");
   uLight_ = program_.uniform("u_light");
+  uOutlineMvp_ = outlineProgram_.uniform("u_mvp");
+  uOutlineViewProjection_ = outlineProgram_.uniform("u_vp");
+  uOutlineNormal_ = outlineProgram_.uniform("u_normal");
+  uOutlineColor_ = outlineProgram_.uniform("u_color");
+  uOutlineWidth_ = outlineProgram_.uniform("u_width");
+}
+
+void SceneRenderer::drawOutlines() {
+  if (outlines_.empty()) return;
+  auto drawMesh = [this](const OutlinedMesh& m) {
+    if (m.runtime) runtime_.draw(*m.runtime);
+    else meshes_.draw(m.mesh, m.detail);
+  };
+  glEnable(GL_STENCIL_TEST);
+  glStencilMask(0xFF);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  GLint mark = 0;
+  for (size_t begin = 0; begin < outlines_.size();) {
+    // One run of meshes under the same outline: their rims must not cover each other.
+    size_t end = begin;
+    while (end < outlines_.size() && outlines_[end].outline == outlines_[begin].outline) ++end;
+    const Outline& outline = *outlines_[begin].outline;
+    if (++mark > 255) {
+      glClear(GL_STENCIL_BUFFER_BIT);
+      mark = 1;
+    }
+    // The meshes' whole silhouette, hidden parts included, goes into the stencil only...
+    glUseProgram(program_.id());
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glStencilFunc(GL_ALWAYS, mark, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    for (size_t i = begin; i < end; ++i) {
+      glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(outlines_[i].mvp));
+      drawMesh(outlines_[i]);
+      ++drawCalls_;
+    }
+    // ...and the pushed-out meshes draw around it: the rim shows over the 3D scene, so a
+    // highlight is never lost behind what stands in front, and under the overlay.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glStencilFunc(GL_NOTEQUAL, mark, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glUseProgram(outlineProgram_.id());
+    const float pixels = outline.width * referenceScale_;
+    glUniformMatrix4fv(uOutlineViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+    glUniform4fv(uOutlineColor_, 1, glm::value_ptr(outline.color));
+    glUniform2f(uOutlineWidth_, 2.0f * pixels / viewport_.x, 2.0f * pixels / viewport_.y);
+    if (pixels > 0.0f) {
+      for (size_t i = begin; i < end; ++i) {
+        glUniformMatrix4fv(uOutlineMvp_, 1, GL_FALSE, glm::value_ptr(outlines_[i].mvp));
+        glUniformMatrix3fv(uOutlineNormal_, 1, GL_FALSE, glm::value_ptr(outlines_[i].normal));
+        drawMesh(outlines_[i]);
+        ++drawCalls_;
+      }
+    }
+    glDepthMask(GL_TRUE);
+    begin = end;
+  }
+  glDisable(GL_STENCIL_TEST);
+  glUseProgram(program_.id());
+  outlines_.clear();
 }
 
 PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const {
@@ -68,26 +166,44 @@ PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const
              : PrimitiveGeometry::Detail::Full;
 }
 
-void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent) {
+void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent, const Outline* outline) {
   if (!o.activeSelf()) return;
   glm::mat4 world = parent * glm::translate(glm::mat4(1.0f), o.localPosition()) *
                     glm::mat4_cast(o.localRotation()) * glm::scale(glm::mat4(1.0f), o.localScale());
   const MeshHolder* holder = nullptr;
-  for (const auto& c : o.components())
+  for (const auto& c : o.components()) {
     if (auto* h = dynamic_cast<const MeshHolder*>(c.get()); h && h->enabled() && !h->removed()) holder = h;
+    if (&c->classInfo() == ClassOf<Outline>::info && c->enabled() && !c->removed())
+      outline = static_cast<const Outline*>(c.get());
+  }
   for (const auto& c : o.components()) {
     auto* r = dynamic_cast<const MeshRenderer*>(c.get());
     if (!r || !r->enabled() || r->removed() || r->materials().empty()) continue;
+    if (auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+      // A character: each part in the colour of its slot (slot 0 when it has no such slot).
+      for (const CharacterPart& part : characterParts(skinned->character)) {
+        const size_t slot = part.slot < static_cast<int>(r->materials().size()) ? part.slot : 0;
+        const Material& pm = r->materials()[slot];
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), part.position) *
+                                glm::mat4_cast(eulerToQuat(part.rotation)) *
+                                glm::scale(glm::mat4(1.0f), part.scale);
+        drawOne(world * local, pm.set() ? pm.asset->color : Vec4(1.0f), nullptr, part.shape);
+      }
+      continue;
+    }
     const Material& m = r->materials()[0];
     const Vec4 colour = m.set() ? m.asset->color : Vec4(1.0f);
     if (holder && !holder->mesh) continue;
+    if (outline)
+      outlines_.push_back({outline, holder ? &holder->mesh : nullptr, r->mesh, detailFor(world),
+                           viewProjection_ * world, glm::inverseTranspose(glm::mat3(world))});
     if (colour.w < 1.0f) {
       translucent_.push_back({world, colour, holder ? holder->mesh : nullptr, r->mesh});
       continue;
     }
     drawOne(world, colour, holder ? &holder->mesh : nullptr, r->mesh);
   }
-  for (const auto& child : o.children()) visit(*child, world);
+  for (const auto& child : o.children()) visit(*child, world, outline);
 }
 
 void SceneRenderer::drawOne(const glm::mat4& world, const Vec4& colour,
@@ -110,6 +226,8 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
       camera->projection(static_cast<float>(width) / static_cast<float>(height));
   viewProjection_ = projection * camera->viewMatrix();
   pixelsPerUnit_ = projection[1][1] * static_cast<float>(height) * 0.5f;
+  viewport_ = glm::vec2(static_cast<float>(width), static_cast<float>(height));
+  referenceScale_ = static_cast<float>(height) / 1920.0f;
   glUseProgram(program_.id());
   glUniform3fv(uLight_, 1, glm::value_ptr(kLight));
   glEnable(GL_DEPTH_TEST);
@@ -118,8 +236,8 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CCW);
   const glm::mat4 identity(1.0f);
-  for (const auto& root : engine.scene().roots()) visit(*root, identity);
-  for (const auto& root : engine.keptScene().roots()) visit(*root, identity);
+  for (const auto& root : engine.scene().roots()) visit(*root, identity, nullptr);
+  for (const auto& root : engine.keptScene().roots()) visit(*root, identity, nullptr);
   glDisable(GL_CULL_FACE);
   if (!translucent_.empty()) {
     // Seen from either side, over what is opaque, without hiding each other.
@@ -131,6 +249,7 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
     glDisable(GL_BLEND);
     translucent_.clear();
   }
+  drawOutlines();
   runtime_.prune();
   lineVertices_.clear();
   for (const DebugLines::Line& l : const_cast<Engine&>(engine).debugLines().lines()) {

@@ -5,10 +5,17 @@
 // A MeshHolder beside a MeshRenderer shows its run-time mesh instead of the built-in one; a
 // material with alpha below 1 draws it translucent, both faces, after the opaque meshes.
 // The engine's debug lines of the frame are drawn last, over everything of the scene.
+//
+// Meshes on and below an object whose Outline is enabled get a rim of its colour and width
+// once the scene is drawn: their silhouette is marked in the stencil buffer, then the meshes
+// pushed outwards on screen by the width are drawn outside it, over the 3D scene and under
+// the overlay.
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <memory>
 #include <vector>
 
+#include "engine/data/Assets.h"
 #include "viewer/Gl.h"
 #include "viewer/MeshLibrary.h"
 #include "viewer/RuntimeMeshes.h"
@@ -29,7 +36,8 @@ class SceneRenderer {
   size_t drawCalls() const { return drawCalls_; }
 
  private:
-  void visit(const SceneObject& o, const glm::mat4& parent);
+  void visit(const SceneObject& o, const glm::mat4& parent, const class Outline* outline);
+  void drawOutlines();
   PrimitiveGeometry::Detail detailFor(const glm::mat4& world) const;
 
   struct Translucent {
@@ -48,9 +56,22 @@ class SceneRenderer {
   std::vector<DebugLineVertex> lineVertices_;
   ShaderProgram program_;
   GLint uMvp_, uNormal_, uColor_, uLight_;
+  ShaderProgram outlineProgram_;
+  GLint uOutlineMvp_, uOutlineViewProjection_, uOutlineNormal_, uOutlineColor_, uOutlineWidth_;
   glm::mat4 viewProjection_{1.0f};
   float pixelsPerUnit_ = 1.0f;  // on screen, of a length at unit distance
+  glm::vec2 viewport_{1.0f};    // pixels
+  float referenceScale_ = 1.0f;  // pixels per pixel of the 1080 x 1920 reference screen
   size_t drawCalls_ = 0;
+  struct OutlinedMesh {
+    const class Outline* outline;
+    const std::shared_ptr<Mesh>* runtime;  // a MeshHolder's mesh, or null for the built-in one
+    PrimitiveMesh mesh;
+    PrimitiveGeometry::Detail detail;
+    glm::mat4 mvp;
+    glm::mat3 normal;
+  };
+  std::vector<OutlinedMesh> outlines_;  // this frame's, in drawing order
 };
 
 }  // namespace ts

@@ -75,6 +75,7 @@ Window::Window(const Options& o) {
                       "); run with --headless, or under xvfb-run");
   glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+  glfwWindowHint(GLFW_STENCIL_BITS, 8);  // the outlines mark silhouettes in it
 #if defined(__EMSCRIPTEN__)
   glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

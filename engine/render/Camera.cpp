@@ -54,16 +54,18 @@ Vec3 Camera::worldToScreenPoint(Vec3 world) const {
   return {(x + 1.0f) * 0.5f * kScreenWidth, (y + 1.0f) * 0.5f * kScreenHeight, local.z};
 }
 
+void Camera::onAttach() { scene().cameras.push(this); }
+
+void Camera::onDetach() { scene().cameras.remove(this); }
+
 Camera* Camera::view(const Engine& engine) {
+  // The scenes list their cameras: a tap on a scene of thousands of objects asks for the view
+  // camera without walking them.
   Camera* best = nullptr;
-  auto consider = [&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (const auto& c : o.components())
-      if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->enabled() && !cam->removed())
+  for (const Scene* s : {&engine.scene(), &engine.keptScene()})
+    for (Camera* cam : s->cameras)
+      if (cam && cam->enabled() && !cam->removed() && cam->object().activeInHierarchy())
         if (!best || cam->activation_ > best->activation_) best = cam;
-  };
-  engine.scene().visit(consider);
-  engine.keptScene().visit(consider);
   return best;
 }
 

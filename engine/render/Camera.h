@@ -46,6 +46,8 @@ class Camera : public Component {
   // The order of the last activation; larger is more recent.
   uint64_t activationOrder() const { return activation_; }
   void onActivated() override;
+  void onAttach() override;
+  void onDetach() override;
 
   // The view camera of the engine's scenes (objects kept across loads included), or nullptr.
   static Camera* view(const Engine& engine);

@@ -20,7 +20,7 @@ class MeshRenderer : public Component {
   void setMaterial(int slot, const Material& material);
   static void describe(ClassBinder<MeshRenderer>& d);
 
- private:
+ protected:
   std::vector<Material> materials_;
 };
 

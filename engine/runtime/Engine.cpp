@@ -6,6 +6,7 @@
 #include "engine/overlay/Overlay.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Trail.h"
 #include "engine/scene/SceneScript.h"
 #include "engine/tween/TweenRunner.h"
 
@@ -36,7 +37,8 @@ void reportSequenceError(const Component* script, const char* what) {
 Engine::Engine(EngineOptions options)
     : scenes_(*this),
       store_(options.store ? std::move(options.store) : ProgressStore::inMemory()),
-      random_(options.seed) {
+      random_(options.seed),
+      seed_(options.seed) {
   scenes_.setBuild(std::move(options.build));
   trace_.setClockSource([this] {
     return Trace::Clock{frame_, realTime_, scheduler_.now() - sceneStart_};
@@ -86,6 +88,9 @@ void Engine::makeCurrent(std::unique_ptr<Scene> next) {
   sceneLoadedAt_ = realTime_;
   scheduler_.setClock(time_);
   trace_.event("load").integer("scene", scene_->index()).str("name", scene_->name());
+  // Scenes are independent: each draws the same numbers whatever was played before it, so
+  // a scene's replay plays it the same way anywhere in the game.
+  random_.reseed(seed_);
   scene_->finishBuild();
 }
 
@@ -246,6 +251,10 @@ void Engine::frame(double realDt) {
   for (Scene* s : {kept_.get(), scene_.get()})
     for (size_t i = 0; i < s->animators.size(); ++i)
       if (AnimationController* a = s->animators[i]; a && !a->removed()) a->update();
+  // Trails note where their objects ended up after everything that moves them.
+  for (Scene* s : {kept_.get(), scene_.get()})
+    for (Trail* t : s->trails)
+      if (t && !t->removed()) t->sample(time_);
   // Sound cues of what came into view this frame (only with a sound out attached).
   if (audioOut_) {
     AudioCue::playShown(*this, *kept_);

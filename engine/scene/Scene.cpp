@@ -4,6 +4,8 @@
 
 #include "engine/animation/AnimationController.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Trail.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneScript.h"
@@ -247,6 +249,8 @@ void Scene::endOfFrame() {
   freeDestroyed();
   scripts_.compactWhenSparse();
   animators.compactWhenSparse();
+  trails.compactWhenSparse();
+  cameras.compactWhenSparse();
 }
 
 std::unique_ptr<SceneObject> Scene::detachRoot(SceneObject& o) {

@@ -17,6 +17,8 @@ namespace ts {
 class Engine;
 class SceneScript;
 class AnimationController;
+class Trail;
+class Camera;
 class PhysicsWorld;
 class Joystick;
 class TweenRunner;
@@ -90,6 +92,10 @@ class Scene {
   std::map<std::string, std::shared_ptr<const MaterialAsset>, std::less<>> materials;
   // Controllers advanced in the animation phase, in attach order (null once detached).
   SlotList<AnimationController, &Component::listSlot_> animators;
+  // Trails sampled after the animation phase, in attach order (null once detached).
+  SlotList<Trail, &Component::listSlot_> trails;
+  // Cameras, in attach order (null once detached): the view camera is found among them.
+  SlotList<Camera, &Component::listSlot_> cameras;
   size_t scriptCount() const { return scripts_.size(); }
   // The scene's physics world (bodies, colliders, contacts, ray casts); made on first use.
   PhysicsWorld& physics();

@@ -23,6 +23,8 @@ void growFor(std::vector<T>& v) {
 
 Scheduler::Scheduler(uint32_t orderLimit) : orderLimit_(orderLimit) {
   heap_.reserve(1024);
+  runs_.reserve(kMaxRuns);
+  std::fill(std::begin(sourcePos_), std::end(sourcePos_), int8_t(-1));
   nextFrame_.reserve(256);
   joining_.reserve(256);
   running_.reserve(16);
@@ -114,7 +116,7 @@ void Scheduler::moveTo(const Component* script, Owner owner) {
 // may be never; once they are the larger part, they go in one sweep (amortised, as each
 // sweep follows at least as many stops as entries it keeps).
 void Scheduler::dropStaleWhenMostly() {
-  if (heap_.size() + nextFrame_.size() > 2 * (live_ + eventEntries_) + 1024) dropStale();
+  if (timedCount() + nextFrame_.size() > 2 * (live_ + eventEntries_) + 1024) dropStale();
 }
 
 bool Scheduler::running(SequenceHandle handle) const {
@@ -143,12 +145,10 @@ void Scheduler::removeEvents(uint8_t number) {
   dropStale();  // before the number can be given again
 }
 
-uint32_t Scheduler::scheduleEvent(uint8_t number, uint32_t id, double at) {
-  Entry e = entryFor(at, kEventBit | (uint32_t(number) << kEventIdBits) | (id & kEventIdMask));
+uint32_t Scheduler::scheduleEvent(uint8_t number, uint32_t id, double seconds) {
+  Entry e = entryFor(now_ + seconds, kEventBit | (uint32_t(number) << kEventIdBits) | (id & kEventIdMask));
   ++eventEntries_;
-  growFor(heap_);
-  heap_.push_back(e);
-  std::push_heap(heap_.begin(), heap_.end(), Later{});
+  pushTimed(e, seconds);
   return e.order;
 }
 
@@ -166,10 +166,149 @@ void Scheduler::waitSeconds(uint32_t s, double seconds) {
     waitNextFrame(s);
     return;
   }
-  Entry e = entryFor(now_ + seconds, s);
+  pushTimed(entryFor(now_ + seconds, s), seconds);
+}
+
+void Scheduler::pushTimed(const Entry& e, double seconds) {
+  // Most often a step waits what it waited before, after the entries its run holds.
+  if (lastRun_ < runs_.size()) {
+    Run& last = runs_[lastRun_];
+    if (last.seconds == seconds && last.count && last.count < last.ring.size() && last.lastAt <= e.at) {
+      last.ring[(last.head + last.count++) & last.mask] = e;
+      last.lastAt = e.at;
+      return;
+    }
+  }
+  pushTimedSlow(e, seconds);
+}
+
+void Scheduler::pushTimedSlow(const Entry& e, double seconds) {
+  size_t r = lastRun_;
+  if (r >= runs_.size() || runs_[r].seconds != seconds) {
+    r = runs_.size();
+    size_t spare = runs_.size();
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      if (runs_[i].seconds == seconds) {
+        r = i;
+        break;
+      }
+      if (spare == runs_.size() && runs_[i].empty()) spare = i;
+    }
+    if (r == runs_.size()) {
+      if (spare < runs_.size()) {
+        r = spare;  // an idle run takes the new length
+      } else if (runs_.size() < kMaxRuns) {
+        runs_.emplace_back();
+      } else {
+        r = kMaxRuns;
+      }
+      if (r < runs_.size()) {
+        runs_[r].seconds = seconds;
+        runs_[r].clear();
+      }
+    }
+  }
+  // A wait made at an earlier nominal time than the run's last (a step of the timed pass
+  // after a frame hook's wait of the same length) cannot join it in order.
+  if (r < runs_.size() && (runs_[r].empty() || runs_[r].lastAt <= e.at)) {
+    lastRun_ = r;
+    bool wasEmpty = runs_[r].empty();
+    runs_[r].push(e);
+    if (wasEmpty) addSource(static_cast<int>(r));
+    return;
+  }
   growFor(heap_);
   heap_.push_back(e);
   std::push_heap(heap_.begin(), heap_.end(), Later{});
+  if (sourcePos_[kHeap] < 0) addSource(kHeap);
+  else sourceUp(sourcePos_[kHeap]);  // its top may be the new entry
+}
+
+void Scheduler::sourceUp(int pos) {
+  while (pos > 0) {
+    int parent = (pos - 1) / 2;
+    if (!sourceBefore(sources_[pos], sources_[parent])) break;
+    std::swap(sources_[pos], sources_[parent]);
+    sourcePos_[sources_[pos]] = static_cast<int8_t>(pos);
+    sourcePos_[sources_[parent]] = static_cast<int8_t>(parent);
+    pos = parent;
+  }
+}
+
+void Scheduler::sourceDown(int pos) {
+  for (;;) {
+    int best = pos, l = 2 * pos + 1, r = l + 1;
+    if (l < sourceCount_ && sourceBefore(sources_[l], sources_[best])) best = l;
+    if (r < sourceCount_ && sourceBefore(sources_[r], sources_[best])) best = r;
+    if (best == pos) return;
+    std::swap(sources_[pos], sources_[best]);
+    sourcePos_[sources_[pos]] = static_cast<int8_t>(pos);
+    sourcePos_[sources_[best]] = static_cast<int8_t>(best);
+    pos = best;
+  }
+}
+
+void Scheduler::addSource(int source) {
+  sources_[sourceCount_] = static_cast<int8_t>(source);
+  sourcePos_[source] = static_cast<int8_t>(sourceCount_);
+  sourceUp(sourceCount_++);
+}
+
+void Scheduler::rebuildSources() {
+  std::fill(std::begin(sourcePos_), std::end(sourcePos_), int8_t(-1));
+  sourceCount_ = 0;
+  for (size_t i = 0; i < runs_.size(); ++i)
+    if (!runs_[i].empty()) addSource(static_cast<int>(i));
+  if (!heap_.empty()) addSource(kHeap);
+}
+
+void Scheduler::Run::grow() {
+  // Unrolled into a ring twice the size (64 to start with), oldest first.
+  std::vector<Entry> bigger(std::max<size_t>(64, 2 * ring.size()));
+  for (size_t i = 0; i < count; ++i) bigger[i] = at(i);
+  ring.swap(bigger);
+  mask = ring.size() - 1;
+  head = 0;
+}
+
+Scheduler::Entry Scheduler::popTimed(int source) {
+  Entry e;
+  bool emptied;
+  if (source == kHeap) {
+    std::pop_heap(heap_.begin(), heap_.end(), Later{});
+    e = heap_.back();
+    heap_.pop_back();
+    emptied = heap_.empty();
+  } else {
+    e = runs_[source].pop();
+    emptied = runs_[source].empty();
+    if (!emptied && sourceCount_ == 1) return e;  // alone, it stays on top
+  }
+  // `source` is the top of the sources: it moves down, or leaves when it is empty.
+  if (emptied) {
+    sourcePos_[source] = -1;
+    if (--sourceCount_ > 0) {
+      sources_[0] = sources_[sourceCount_];
+      sourcePos_[sources_[0]] = 0;
+      sourceDown(0);
+    }
+  } else {
+    sourceDown(0);
+  }
+  return e;
+}
+
+size_t Scheduler::timedCount() const {
+  size_t n = heap_.size();
+  for (const Run& r : runs_) n += r.count;
+  return n;
+}
+
+template <class F>
+void Scheduler::forEachTimed(F&& f) {
+  for (Entry& e : heap_) f(e);
+  for (Run& r : runs_)
+    for (size_t i = 0; i < r.count; ++i) f(r.at(i));
 }
 
 void Scheduler::waitNextFrame(uint32_t s) {
@@ -184,8 +323,8 @@ void Scheduler::waitNextFrame(uint32_t s) {
 void Scheduler::renumber() {
   dropStale();
   std::vector<Entry*> all;
-  all.reserve(heap_.size() + nextFrame_.size() + joining_.size());
-  for (Entry& e : heap_) all.push_back(&e);
+  all.reserve(timedCount() + nextFrame_.size() + joining_.size());
+  forEachTimed([&](Entry& e) { all.push_back(&e); });
   for (Entry& e : nextFrame_) all.push_back(&e);
   for (size_t i = joiningNext_; i < joining_.size(); ++i)
     if (live(joining_[i])) all.push_back(&joining_[i]);
@@ -199,6 +338,7 @@ void Scheduler::renumber() {
       slot(e->slot).waitOrder = e->order;
   }
   std::make_heap(heap_.begin(), heap_.end(), Later{});
+  rebuildSources();
 }
 
 void Scheduler::dropStale() {
@@ -209,8 +349,16 @@ void Scheduler::dropStale() {
   nextFrame_.erase(std::remove_if(nextFrame_.begin(), nextFrame_.end(), stale), nextFrame_.end());
   heap_.erase(std::remove_if(heap_.begin(), heap_.end(), stale), heap_.end());
   std::make_heap(heap_.begin(), heap_.end(), Later{});
+  for (Run& r : runs_) {
+    size_t kept = 0;
+    for (size_t i = 0; i < r.count; ++i)
+      if (!stale(r.at(i))) r.at(kept++) = r.at(i);
+    r.count = kept;
+    if (kept) r.lastAt = r.at(kept - 1).at;
+  }
+  rebuildSources();
   eventEntries_ = 0;
-  for (const Entry& e : heap_) eventEntries_ += isEvent(e.slot);
+  forEachTimed([&](const Entry& e) { eventEntries_ += isEvent(e.slot); });
   for (const Entry& e : nextFrame_) eventEntries_ += isEvent(e.slot);
   for (size_t i = joiningNext_; i < joining_.size(); ++i)
     eventEntries_ += isEvent(joining_[i].slot) && joining_[i].order != kNotWaiting;
@@ -232,16 +380,15 @@ void Scheduler::runDue(double clock) {
   // those made since go to the next frame. The joining ones are already in order, so they
   // are merged with the heap's due entries rather than pushed into it.
   for (;;) {
-    bool heapDue = !heap_.empty() && heap_.front().at <= clock + kDueEpsilon;
+    int source = earliestTimed();
+    bool timedDue = source != kNoTimed && timedAt(source).at <= clock + kDueEpsilon;
     Entry e;
     if (joiningNext_ < joining_.size() &&
-        (!heapDue || Later{}(heap_.front(), Entry{clock, 0, joining_[joiningNext_].order}))) {
+        (!timedDue || Later{}(timedAt(source), Entry{clock, 0, joining_[joiningNext_].order}))) {
       e = joining_[joiningNext_++];
       e.at = clock;
-    } else if (heapDue) {
-      std::pop_heap(heap_.begin(), heap_.end(), Later{});
-      e = heap_.back();
-      heap_.pop_back();
+    } else if (timedDue) {
+      e = popTimed(source);
     } else {
       break;
     }
@@ -269,14 +416,19 @@ void Scheduler::endAll() {
   for (uint32_t s = 0; s < slotCount_; ++s)
     if (slot(s).handle && !findRunning(s)) freeSlot(s);
   heap_.clear();
+  for (Run& r : runs_) r.clear();
+  rebuildSources();
   nextFrame_.clear();
   eventEntries_ = 0;
 }
 
 size_t Scheduler::memoryBytes() const {
-  return pages_.size() * (sizeof(Slot) << kPageBits) + pages_.capacity() * sizeof(pages_[0]) +
+  size_t runEntries = 0;
+  for (const Run& r : runs_) runEntries += r.ring.capacity();
+  return runEntries * sizeof(Entry) + pages_.size() * (sizeof(Slot) << kPageBits) + pages_.capacity() * sizeof(pages_[0]) +
          freeSlots_.capacity() * sizeof(uint32_t) +
          (heap_.capacity() + nextFrame_.capacity() + joining_.capacity()) * sizeof(Entry) +
+         runs_.capacity() * sizeof(Run) +
          running_.capacity() * sizeof(Running);
 }
 

@@ -8,8 +8,13 @@
 // join it when due within this frame; a next-frame wait runs in the frame after the one
 // that made it, whichever phase made it.
 //
-// Cost: a waiting sequence holds its coroutine frame, a 32-byte slot and one 16-byte heap
-// entry, and costs nothing in frames where it is not due. Resuming allocates nothing.
+// Cost: a waiting sequence holds its coroutine frame, a 32-byte slot and one 16-byte entry,
+// and costs nothing in frames where it is not due. Resuming allocates nothing.
+//
+// Timed entries: waits of one length made one after another come due in the order they
+// were made, so each length has a first-in first-out run, and the pass merges the runs'
+// heads (and a small heap for the few entries that would land before the last of their
+// run, or whose length found no run) by nominal time, then order.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,8 +84,9 @@ class Scheduler {
   // drops its pending events.
   uint8_t addEvents(TimedEvents* events);
   void removeEvents(uint8_t number);
-  // Schedules event `id` (below 2^24) of a source at absolute time `at`; returns its order.
-  uint32_t scheduleEvent(uint8_t number, uint32_t id, double at);
+  // Schedules event `id` (below 2^24) of a source `seconds` (> 0) after the current nominal
+  // time; returns its order.
+  uint32_t scheduleEvent(uint8_t number, uint32_t id, double seconds);
   // The same, due in the next frame's pass at that frame's clock.
   uint32_t scheduleEventNextFrame(uint8_t number, uint32_t id);
 
@@ -139,6 +145,56 @@ class Scheduler {
   std::vector<std::unique_ptr<Slot[]>> pages_;
   uint32_t slotCount_ = 0;  // slots ever made; free ones are listed in freeSlots_
   std::vector<uint32_t> freeSlots_;
+  // Waits of one length, due in order: a ring of entries, its size a power of two.
+  struct Run {
+    double seconds = 0.0;
+    double lastAt = 0.0;  // of the entry pushed last, while not empty
+    std::vector<Entry> ring;
+    size_t mask = 0;  // ring size - 1
+    size_t head = 0, count = 0;
+    bool empty() const { return count == 0; }
+    Entry& at(size_t i) { return ring[(head + i) & mask]; }
+    const Entry& at(size_t i) const { return ring[(head + i) & mask]; }
+    const Entry& front() const { return ring[head]; }
+    void push(const Entry& e) {
+      if (count == ring.size()) grow();
+      ring[(head + count) & mask] = e;
+      ++count;
+      lastAt = e.at;
+    }
+    void grow();
+    Entry pop() {
+      Entry e = ring[head];
+      head = (head + 1) & mask;
+      --count;
+      return e;
+    }
+    void clear() { head = count = 0; }
+  };
+  static constexpr size_t kMaxRuns = 32;
+  inline void pushTimed(const Entry& e, double seconds);
+  void pushTimedSlow(const Entry& e, double seconds);
+  // Sources of timed entries: the runs by index, and the heap as kHeap. Those that hold
+  // entries form a small binary heap by their earliest entry, so the pass takes from its
+  // top and a step that waits the same length again costs no search.
+  static constexpr int kHeap = static_cast<int>(kMaxRuns), kNoTimed = -1;
+  int earliestTimed() const { return sourceCount_ ? sources_[0] : kNoTimed; }
+  const Entry& timedAt(int source) const { return source == kHeap ? heap_.front() : runs_[source].front(); }
+  bool sourceBefore(int a, int b) const { return Later{}(timedAt(b), timedAt(a)); }
+  void sourceUp(int pos);
+  void sourceDown(int pos);
+  void addSource(int source);
+  void rebuildSources();
+  Entry popTimed(int source);
+  size_t timedCount() const;
+  template <class F>
+  void forEachTimed(F&& f);
+
+  std::vector<Run> runs_;
+  int8_t sources_[kMaxRuns + 1] = {};
+  int8_t sourcePos_[kMaxRuns + 1] = {};  // where each source is in sources_, -1 when out
+  int sourceCount_ = 0;
+  size_t lastRun_ = 0;  // where the last timed wait went: loops mostly wait the same again
   std::vector<Entry> heap_;
   std::vector<Entry> nextFrame_;
   std::vector<Entry> joining_;  // next-frame waits joining the pass that runs now

@@ -25,12 +25,15 @@
 // Lifetime. Tweens live in the pool of the scene of the script that starts them and end
 // with it. A tween whose object is destroyed ends quietly (no end value, no completion
 // action); so does the completion action of a script that has been removed. A tween that
-// is not stored is never stopped.
+// is not stored is never stopped. `Tweens`, `Tween` and `TweenSequence` are for the statement
+// that starts the tween; keep a TweenHandle, not them, across frames.
 //
 // Bad values (no object, a negative or non-finite duration, negative hops, a non-finite
 // target) are logged as an error naming the starting script and the offending field; that
 // tween is not started and the calls on it do nothing.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>

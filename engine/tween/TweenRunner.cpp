@@ -1,5 +1,6 @@
 #include "engine/tween/TweenRunner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -32,6 +33,15 @@ std::string text(Vec3 v) {
 
 int axisOf(TweenKind k) { return k == TweenKind::MoveX ? 0 : k == TweenKind::MoveY ? 1 : 2; }
 
+// Past a thousand entries the tables grow by a quarter rather than doubling, so that the
+// room kept for growth stays a small part of a running tween's cost.
+template <class T>
+void growFor(std::vector<T>& v) {
+  if (v.size() < v.capacity()) return;
+  size_t c = v.capacity();
+  v.reserve(c < 1024 ? std::max<size_t>(2 * c, 64) : c + c / 4);
+}
+
 bool isRotation(TweenKind k) {
   return k == TweenKind::Rotate || k == TweenKind::RotateLocal || k == TweenKind::RotateTo ||
          k == TweenKind::LookAt;
@@ -56,17 +66,36 @@ uint32_t TweenRunner::allocateSlot() {
   }
   if (slots_.size() > Scheduler::kEventIdMask)
     throw SceneDataError("more than 16 million tweens at once in one scene");
+  growFor(slots_);
   slots_.emplace_back();
   return static_cast<uint32_t>(slots_.size() - 1);
 }
 
 void TweenRunner::freeSlot(uint32_t id) {
   Slot& s = slots_[id];
-  if (s.action != kNone) freeAction(s.action);
-  uint32_t generation = s.generation + 1;
+  if (s.extra != kNone) {
+    if (extras_[s.extra].action != kNone) freeAction(extras_[s.extra].action);
+    extras_[s.extra] = Extra{};
+    freeExtras_.push_back(s.extra);
+  }
+  uint32_t generation = (s.generation + 1) & 0xFFFFFF;
   s = Slot{};
-  s.generation = generation;
+  s.generation = generation ? generation : 1;
   freeSlots_.push_back(id);
+}
+
+TweenRunner::Extra& TweenRunner::extra(uint32_t id) {
+  Slot& s = slots_[id];
+  if (s.extra == kNone) {
+    if (!freeExtras_.empty()) {
+      s.extra = freeExtras_.back();
+      freeExtras_.pop_back();
+    } else {
+      s.extra = static_cast<uint32_t>(extras_.size());
+      extras_.emplace_back();
+    }
+  }
+  return extras_[s.extra];
 }
 
 uint32_t TweenRunner::allocateAction() {
@@ -92,9 +121,18 @@ void TweenRunner::release(SceneObject* object) {
 }
 
 bool TweenRunner::validate(const TweenSpec& spec, const Component* origin) const {
+  const bool interval = spec.kind == TweenKind::Interval;
+  const bool badTarget = !interval && !spec.target.object;
+  const bool badSeconds = !std::isfinite(spec.seconds) || spec.seconds < 0.0f;
+  const bool badTo = spec.kind == TweenKind::RotateTo ? !finite(spec.toRotation) : !finite(spec.to);
+  const bool jump = spec.kind == TweenKind::Jump;
+  const bool badHops = jump && spec.hops < 0;
+  const bool badHeight = jump && !std::isfinite(spec.height);
+  if (!(badTarget || badSeconds || badTo || badHops || badHeight)) return true;
+
   std::string what = "tween ";
   what += tweenKindName(spec.kind);
-  if (spec.kind != TweenKind::Interval && !spec.target.object) {
+  if (badTarget) {
     what += ": ";
     if (spec.target.label) {
       what += '\'';
@@ -111,24 +149,22 @@ bool TweenRunner::validate(const TweenSpec& spec, const Component* origin) const
       what += '\'';
     }
     what += ": ";
-    if (!std::isfinite(spec.seconds) || spec.seconds < 0.0f) {
+    if (badSeconds) {
       what += "duration: ";
       what += text(spec.seconds);
       what += spec.seconds < 0.0f ? " is negative" : " is not finite";
-    } else if (spec.kind == TweenKind::RotateTo ? !finite(spec.toRotation) : !finite(spec.to)) {
+    } else if (badTo) {
       what += "to: ";
       what += spec.kind == TweenKind::RotateTo ? std::string("the rotation") : text(spec.to);
       what += " is not finite";
-    } else if (spec.kind == TweenKind::Jump && spec.hops < 0) {
+    } else if (badHops) {
       what += "hops: ";
       what += std::to_string(spec.hops);
       what += " is negative";
-    } else if (spec.kind == TweenKind::Jump && !std::isfinite(spec.height)) {
+    } else {
       what += "height: ";
       what += text(spec.height);
       what += " is not finite";
-    } else {
-      return true;
     }
   }
   what += "; the tween is not started";
@@ -139,11 +175,12 @@ bool TweenRunner::validate(const TweenSpec& spec, const Component* origin) const
 TweenHandle TweenRunner::start(const TweenSpec& spec, const Component* origin) {
   if (!validate(spec, origin)) return {};
   uint32_t id = allocateSlot();
-  play(id, spec, scheduler_.now());
+  play(id, spec);
   return {id, slots_[id].generation};
 }
 
-void TweenRunner::play(uint32_t id, const TweenSpec& spec, double at) {
+void TweenRunner::play(uint32_t id, const TweenSpec& spec) {
+  const double at = scheduler_.now();  // the nominal time of the step (or completion) starting it
   Hot h;
   SceneObject* o = spec.target.object;
   h.object = o;
@@ -152,8 +189,9 @@ void TweenRunner::play(uint32_t id, const TweenSpec& spec, double at) {
   h.inverseSeconds = spec.seconds > 0.0f ? 1.0f / spec.seconds : 1.0f;
   h.id = id;
   h.kind = spec.kind;
+  h.seconds = spec.seconds;
   Slot& s = slots_[id];
-  h.ease = s.ease;
+  h.ease = static_cast<Ease>(s.ease);
   switch (spec.kind) {
     case TweenKind::Move:
       h.v.from = o->position();
@@ -202,11 +240,11 @@ void TweenRunner::play(uint32_t id, const TweenSpec& spec, double at) {
       break;
   }
   s.state = kPlaying;
-  s.seconds = spec.seconds;
   s.dense = static_cast<uint32_t>(hot_.size());
+  growFor(hot_);
   hot_.push_back(h);
   if (o) ++o->tweens_;
-  s.order = spec.seconds > 0.0f ? scheduler_.scheduleEvent(events_, id, at + spec.seconds)
+  s.order = spec.seconds > 0.0f ? scheduler_.scheduleEvent(events_, id, spec.seconds)
                                 : scheduler_.scheduleEventNextFrame(events_, id);
   if (engine_.trace().on() && o) {
     if (tracedTo_.size() <= id) tracedTo_.resize(slots_.size());
@@ -218,7 +256,7 @@ void TweenRunner::play(uint32_t id, const TweenSpec& spec, double at) {
 void TweenRunner::trace(const Hot& h, uint32_t id, const char* phase) {
   TraceLine line = engine_.trace().event("tween");
   line.str("obj", h.object->path()).str("kind", tweenKindName(h.kind)).str("phase", phase);
-  line.num("dur", slots_[id].seconds);
+  line.num("dur", h.seconds);
   Vec3 to = id < tracedTo_.size() ? tracedTo_[id] : isRotation(h.kind) ? quatToEuler(h.q.to) : h.v.to;
   if (h.kind == TweenKind::MoveX || h.kind == TweenKind::MoveY || h.kind == TweenKind::MoveZ)
     line.num("to", to.x);
@@ -241,21 +279,24 @@ void TweenRunner::removeHot(uint32_t id) {
 
 void TweenRunner::setEase(TweenHandle h, Ease e) {
   if (!running(h) || slots_[h.id].state != kPlaying) return;
-  slots_[h.id].ease = e;
+  slots_[h.id].ease = static_cast<uint32_t>(e);
   hot_[slots_[h.id].dense].ease = e;
 }
 
 void TweenRunner::setMemberEase(uint32_t member, Ease e) {
   Slot& s = slots_[member];
-  s.ease = e;
+  s.ease = static_cast<uint32_t>(e);
   if (s.state == kPlaying) hot_[s.dense].ease = e;
 }
 
 void TweenRunner::setAction(TweenHandle h, TweenAction action, const Component* origin) {
   if (!running(h)) return;
-  Slot& s = slots_[h.id];
-  if (s.action == kNone) s.action = allocateAction();
-  ActionEntry& a = actions_[s.action];
+  Extra& x = extra(h.id);
+  if (x.action == kNone) {
+    uint32_t index = allocateAction();
+    extras_[slots_[h.id].extra].action = index;  // `x` may have moved
+  }
+  ActionEntry& a = actions_[extras_[slots_[h.id].extra].action];
   a.action = std::move(action);
   a.origin = Ref<Component>(const_cast<Component*>(origin));
   a.reportTo = origin;
@@ -269,15 +310,19 @@ TweenHandle TweenRunner::beginSequence() {
 
 uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenSpec& spec, const Component* origin) {
   if (!running(seqHandle) || slots_[seqHandle.id].state != kSequence) return kNone;
-  if (!validate(spec, origin)) return kNone;
   uint32_t seq = seqHandle.id;
+  if (!validate(spec, origin)) {
+    // A sequence left with nothing to play would wait for ever: it goes now.
+    if (slots_[seq].dense == kNone && extra(seq).next == kNone) freeSlot(seq);
+    return kNone;
+  }
   uint32_t id = allocateSlot();
-  Slot& q = slots_[seq];
-  slots_[id].sequence = seq;
-  if (q.dense == kNone && q.next == kNone) {
-    q.dense = id;
-    q.sequence = id;
-    play(id, spec, scheduler_.now());
+  extra(id).sequence = seq;
+  Extra seqLinks = extra(seq);
+  if (slots_[seq].dense == kNone && seqLinks.next == kNone) {
+    slots_[seq].dense = id;
+    extra(seq).sequence = id;
+    play(id, spec);
     return id;
   }
   uint32_t index;
@@ -289,14 +334,13 @@ uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenSpec& spec,
     index = static_cast<uint32_t>(pending_.size());
     pending_.push_back(spec);
   }
-  Slot& m = slots_[id];
-  m.state = kQueued;
-  m.dense = index;
+  slots_[id].state = kQueued;
+  slots_[id].dense = index;
   if (spec.target.object) ++spec.target.object->tweens_;
-  Slot& last = slots_[slots_[seq].sequence];
-  if (last.state == kQueued) last.next = id;
-  else slots_[seq].next = id;  // the last one is playing: this is the first queued
-  slots_[seq].sequence = id;
+  uint32_t last = seqLinks.sequence;
+  if (slots_[last].state == kQueued) extra(last).next = id;
+  else extra(seq).next = id;  // the last one is playing: this is the first queued
+  extra(seq).sequence = id;
   return id;
 }
 
@@ -324,10 +368,9 @@ void TweenRunner::endQuietly(uint32_t id) {
 }
 
 void TweenRunner::endSequenceQuietly(uint32_t seq) {
-  Slot& q = slots_[seq];
-  if (q.dense != kNone) endQuietly(q.dense);
-  for (uint32_t m = slots_[seq].next; m != kNone;) {
-    uint32_t after = slots_[m].next;
+  if (slots_[seq].dense != kNone) endQuietly(slots_[seq].dense);
+  for (uint32_t m = extra(seq).next; m != kNone;) {
+    uint32_t after = extra(m).next;
     endQuietly(m);
     m = after;
   }
@@ -377,43 +420,44 @@ void TweenRunner::writeEnd(const Hot& h) {
 }
 
 void TweenRunner::fireEvent(uint32_t id) {
-  Slot& s = slots_[id];
-  const Hot h = hot_[s.dense];
+  const Hot h = hot_[slots_[id].dense];
   removeHot(id);
   if (h.object) {
     writeEnd(h);
     if (engine_.trace().on()) trace(h, id, "end");
   }
-  uint32_t action = s.action;
-  uint32_t seq = s.sequence;
-  s.action = kNone;  // run below, after the slot is free for the tweens it starts
+  uint32_t action = kNone, seq = kNone;
+  if (slots_[id].extra != kNone) {
+    Extra& x = extras_[slots_[id].extra];
+    action = x.action;
+    seq = x.sequence;
+    x.action = kNone;  // run below, after the slot is free for the tweens it starts
+  }
   freeSlot(id);
   if (action != kNone) runAction(action);
   if (seq != kNone) nextMember(seq);
 }
 
 void TweenRunner::nextMember(uint32_t seq) {
-  Slot& q = slots_[seq];
-  if (q.state != kSequence) return;  // stopped by the action that ran before
-  uint32_t m = q.next;
+  if (slots_[seq].state != kSequence) return;  // stopped by the action that ran before
+  uint32_t m = extra(seq).next;
   if (m == kNone) {
-    q.dense = kNone;
-    uint32_t action = q.action;
-    q.action = kNone;
+    uint32_t action = extra(seq).action;
+    extra(seq).action = kNone;
     freeSlot(seq);
     if (action != kNone) runAction(action);
     return;
   }
-  Slot& ms = slots_[m];
-  q.next = ms.next;
-  q.dense = m;
-  TweenSpec spec = pending_[ms.dense];
-  pending_[ms.dense] = TweenSpec{};
-  freePending_.push_back(ms.dense);
+  extra(seq).next = extra(m).next;
+  slots_[seq].dense = m;
+  uint32_t index = slots_[m].dense;
+  TweenSpec spec = pending_[index];
+  pending_[index] = TweenSpec{};
+  freePending_.push_back(index);
   release(spec.target.object);
-  ms.next = kNone;
-  ms.dense = kNone;
-  play(m, spec, scheduler_.now());
+  extra(m).next = kNone;
+  slots_[m].dense = kNone;
+  play(m, spec);
 }
 
 void TweenRunner::runAction(uint32_t index) {
@@ -488,9 +532,8 @@ void TweenRunner::forgetObject(SceneObject& object) {
   for (uint32_t id = 0; id < slots_.size(); ++id)
     if (slots_[id].state == kQueued && pending_[slots_[id].dense].target.object == &object) ends.push_back(id);
   for (uint32_t id : ends) {
-    Slot& s = slots_[id];
-    if (s.state == kFree) continue;  // went with its sequence
-    if (s.sequence != kNone) endSequenceQuietly(s.sequence);
+    if (slots_[id].state == kFree) continue;  // went with its sequence
+    if (uint32_t seq = sequenceOf(id); seq != kNone) endSequenceQuietly(seq);
     else endQuietly(id);
   }
 }
@@ -505,18 +548,20 @@ void TweenRunner::endAll() {
   freePending_.clear();
   actions_.clear();
   freeActions_.clear();
-  for (uint32_t id = 0; id < slots_.size(); ++id)
-    if (slots_[id].state != kFree) {
-      slots_[id].action = kNone;
-      freeSlot(id);
-    }
+  extras_.clear();
+  freeExtras_.clear();
+  for (uint32_t id = 0; id < slots_.size(); ++id) {
+    slots_[id].extra = kNone;
+    if (slots_[id].state != kFree) freeSlot(id);
+  }
   ending_ = false;
 }
 
 size_t TweenRunner::memoryBytes() const {
   return hot_.capacity() * sizeof(Hot) + pending_.capacity() * sizeof(TweenSpec) +
          freePending_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(Slot) +
-         freeSlots_.capacity() * sizeof(uint32_t) + actions_.capacity() * sizeof(ActionEntry) +
+         freeSlots_.capacity() * sizeof(uint32_t) + extras_.capacity() * sizeof(Extra) +
+         freeExtras_.capacity() * sizeof(uint32_t) + actions_.capacity() * sizeof(ActionEntry) +
          freeActions_.capacity() * sizeof(uint32_t) + tracedTo_.capacity() * sizeof(Vec3);
 }
 

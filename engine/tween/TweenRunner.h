@@ -2,10 +2,10 @@
 // TweenRunner: the tween pool of one scene (Scene::tweens()).
 //
 // Storage is data-oriented. A running tween is one 64-byte record in a dense array, which
-// the frame's tween phase walks front to back; its bookkeeping (generation, sequence links,
-// completion order) is a 32-byte slot addressed by the handle's id; its completion is one
-// 16-byte entry on the scheduler's timeline. Completion actions sit in a side table, used
-// only by tweens that have one. Records, slots and actions are reused, so once the tables
+// the frame's tween phase walks front to back; its bookkeeping (generation, completion
+// order, where its record is) is a 16-byte slot addressed by the handle's id; its
+// completion is one 16-byte entry on the scheduler's timeline. Sequence links and
+// completion actions sit in side tables, used only by the tweens that have them. Records, slots and actions are reused, so once the tables
 // have grown to the scene's busiest moment, starting, advancing and completing tweens
 // allocate nothing.
 //
@@ -71,6 +71,7 @@ class TweenRunner : public TimedEvents {
     double start;  // nominal start, absolute scaled seconds
     float inverseSeconds;
     uint32_t id;
+    float seconds;
     TweenKind kind;
     Ease ease;
     uint16_t pad = 0;
@@ -86,33 +87,39 @@ class TweenRunner : public TimedEvents {
     };
     Hot() : v{} {}
   };
-  // 32 bytes, by id.
+  static constexpr uint32_t kNone = UINT32_MAX;
+  enum : uint8_t { kFree, kPlaying, kQueued, kSequence };
+  // 16 bytes, by id.
   struct Slot {
-    uint32_t generation = 1;
-    uint32_t order = kNone;     // of its pending completion; kNone when none
-    uint32_t dense = kNone;     // playing: index in hot_; queued: in pending_; sequence: its playing member
+    uint32_t generation : 24;  // of the id's current use; handles carry it
+    uint32_t state : 3;
+    uint32_t ease : 5;
+    uint32_t order;  // of its pending completion; kNone when none
+    uint32_t dense;  // playing: index in hot_; queued: in pending_; sequence: its playing member
+    uint32_t extra;  // index in extras_ (sequences, their members, tweens with an action)
+    Slot() : generation(1), state(kFree), ease(0), order(kNone), dense(kNone), extra(kNone) {}
+  };
+  struct Extra {
     uint32_t sequence = kNone;  // member: its sequence; sequence: its last member
     uint32_t next = kNone;      // member: the member after it; sequence: its first queued member
     uint32_t action = kNone;    // index in actions_
-    float seconds = 0.0f;
-    uint8_t state = kFree;
-    Ease ease = Ease::OutQuad;
-    uint16_t pad = 0;
   };
   struct ActionEntry {
     TweenAction action;
     Ref<Component> origin;  // a removed origin's action does not run
     const Component* reportTo = nullptr;
   };
-  static constexpr uint32_t kNone = UINT32_MAX;
-  enum : uint8_t { kFree, kPlaying, kQueued, kSequence };
 
+  Extra& extra(uint32_t id);  // made on first use
+  uint32_t sequenceOf(uint32_t id) const {
+    return slots_[id].extra == kNone ? kNone : extras_[slots_[id].extra].sequence;
+  }
   uint32_t allocateSlot();
   void freeSlot(uint32_t id);
   uint32_t allocateAction();
   void freeAction(uint32_t index);
   bool validate(const TweenSpec& spec, const Component* origin) const;
-  void play(uint32_t id, const TweenSpec& spec, double at);
+  void play(uint32_t id, const TweenSpec& spec);
   void removeHot(uint32_t id);
   void endQuietly(uint32_t id);
   void endSequenceQuietly(uint32_t seq);
@@ -131,6 +138,8 @@ class TweenRunner : public TimedEvents {
   std::vector<Vec3> tracedTo_;  // by id, while tracing: the target as the script gave it
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
+  std::vector<Extra> extras_;
+  std::vector<uint32_t> freeExtras_;
   std::vector<ActionEntry> actions_;
   std::vector<uint32_t> freeActions_;
   bool ending_ = false;

@@ -375,6 +375,20 @@ TEST(TweenErrors, BadValuesAreLoggedWithScriptAndFieldAndNotStarted) {
   }
 }
 
+TEST(TweenErrors, ASequenceWhoseFirstMemberIsBadDoesNotStart) {
+  test::SceneHarness h({kScene});
+  TweenProbe& p = h.component<TweenProbe>("Probe");
+  SceneObject& box = h.object("Box");
+  TweenHandle seq = p.tw().sequence().scale(box, Vec3(2), -1).scale(box, Vec3(3), 0.5f).onComplete([&p] {
+    p.note("ran");
+  }).handle();
+  EXPECT_FALSE(p.tw().running(seq));
+  h.frames(60);
+  EXPECT_EQ(box.localScale(), Vec3(1));
+  EXPECT_TRUE(journal().empty());
+  EXPECT_EQ(h.logLines("error").size(), 1u);
+}
+
 TEST(TweenErrors, SceneDataWithANegativeDurationIsALoadError) {
   Engine engine(EngineOptions{});
   try {

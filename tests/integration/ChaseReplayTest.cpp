@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/SceneManager.h"
 #include "tests/harness/Harness.h"
 
 namespace ts {
@@ -72,10 +73,11 @@ TEST_P(ChaseReplay, CrossesTheRoomTripsOnceWalksToTheNearestObstacleAndWins) {
   ASSERT_EQ(win.size(), 1u);
   EXPECT_TRUE(win[0]->flag("on"));
   EXPECT_TRUE(r.of("active", "Canvas/Lose").empty());
-  // Continue goes on in the build: the chase is its last scene, so to scene 1.
+  // Continue goes on in the build: to the scene after the chase, or to 1 from the last one.
+  const int count = static_cast<int>(SceneManager::readBuildFile(test::sourcePath("assets/build.json")).size());
   std::vector<int> loads;
   for (const auto* e : r.of("load")) loads.push_back(static_cast<int>(e->num("scene")));
-  EXPECT_EQ(loads, (std::vector<int>{0, 15, 1}));
+  EXPECT_EQ(loads, (std::vector<int>{0, 15, 15 + 1 < count ? 16 : 1}));
 }
 
 TEST_P(ChaseReplay, SeenByTheConeLogsTheDetectionOnceAndLoses) {

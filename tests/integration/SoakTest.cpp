@@ -1,5 +1,6 @@
 // An hour of game time of the chat levels, headless: the demo replay played round after
-// round (each round ends where the next begins, on level 1). The heap at the end is within
+// round on a build of the chat levels alone (each round ends where the next begins, on
+// level 1). The heap at the end is within
 // 10 % of the heap after the first minute, measured at the same moment of a round, and no
 // error or warning is logged.
 #include <gtest/gtest.h>
@@ -56,12 +57,18 @@ class LoadTimes : public TraceSink {
 
 constexpr double kDt = 1.0 / 60.0;
 
+// The boot scene and the chat levels of the game's build: Continue from the last level then
+// goes back to level 1, round after round.
+std::vector<std::string> chatBuild() {
+  std::vector<std::string> out;
+  for (const std::string& file : SceneManager::readBuildFile(test::sourcePath("assets/build.json")))
+    if (file.find("/boot.json") != std::string::npos || file.find("/level") != std::string::npos) out.push_back(file);
+  return out;
+}
+
 std::unique_ptr<Engine> newEngine(const Replay& replay) {
   EngineOptions options;
-  options.build = SceneManager::readBuildFile(test::sourcePath("assets/build.json"));
-  // The boot scene and the seven chat levels: a round of the demo then ends where it began,
-  // with the last level's Continue loading level 1.
-  options.build.resize(8);
+  options.build = chatBuild();
   options.store = ProgressStore::inMemory();
   options.seed = replay.seed.value_or(1);
   for (const auto& [key, value] : replay.store) options.store->setInt(key, value);
