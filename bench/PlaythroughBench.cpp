@@ -1,5 +1,7 @@
-// The headless game playing the demo replay (assets/replays/chat-levels.json) from boot to
-// its end at 60 frames a second, with no trace sink: how fast simulated play runs.
+// The headless game playing a replay from boot to its end at the replay's frame time, with no
+// trace sink: how fast simulated play runs. `demo` is the chat levels' demo
+// (assets/replays/chat-levels.json); `whole_game` the playthrough of every scene of the build
+// (assets/replays/playthrough.json), whose figure to beat is 2,000 times real time.
 //
 // One iteration is one whole run. The time is that of the frames (scene loads on Continue
 // and Retry included); the boot is timed apart. Steady-state frames are those that neither
@@ -26,7 +28,6 @@
 
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;  // s
 
 // TAPSTORY_SOURCE_DIR in the environment overrides the checkout the bench was built from.
 std::string sourcePath(const std::string& relative) {
@@ -53,12 +54,12 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_Playthrough(benchmark::State& state) {
+void BM_Playthrough(benchmark::State& state, const char* replayFile) {
   std::vector<std::string> build;
   ts::Replay replay;
   try {
     build = ts::SceneManager::readBuildFile(sourcePath("assets/build.json"));
-    replay = ts::Replay::load(sourcePath("assets/replays/chat-levels.json"));
+    replay = ts::Replay::load(sourcePath(replayFile));
   } catch (const ts::LoadError& e) {
     state.SkipWithError(e.messages().front().c_str());
     return;
@@ -72,6 +73,7 @@ void BM_Playthrough(benchmark::State& state) {
     return;
   }
   const double until = replay.until ? *replay.until : replay.steps.back().at + 5.0;
+  const double kDt = replay.dt.value_or(1.0 / 60.0);  // s
   const auto frames = static_cast<long long>(std::ceil(until / kDt - 1e-9));
 
   ProblemCount problems;
@@ -140,6 +142,7 @@ void BM_Playthrough(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["frames_per_s"] = allFrames / playSeconds;
   state.counters["us_per_frame"] = playSeconds * 1e6 / allFrames;
+  state.counters["x_real_time"] = iters * static_cast<double>(frames) * kDt / playSeconds;
   state.counters["boot_ms"] = bootSeconds * 1e3 / iters;
   state.counters["loads"] = static_cast<double>(loads) / iters;
   state.counters["load_frame_ms"] = loads ? loadSeconds * 1e3 / static_cast<double>(loads) : 0.0;
@@ -150,7 +153,12 @@ void BM_Playthrough(benchmark::State& state) {
       steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0.0;
   state.counters["steady_allocs_max"] = static_cast<double>(steadyMax);
 }
-BENCHMARK(BM_Playthrough)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Playthrough, demo, "assets/replays/chat-levels.json")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Playthrough, whole_game, "assets/replays/playthrough.json")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,7 +37,8 @@ void reportSequenceError(const Component* script, const char* what) {
 Engine::Engine(EngineOptions options)
     : scenes_(*this),
       store_(options.store ? std::move(options.store) : ProgressStore::inMemory()),
-      random_(options.seed) {
+      random_(options.seed),
+      seed_(options.seed) {
   scenes_.setBuild(std::move(options.build));
   trace_.setClockSource([this] {
     return Trace::Clock{frame_, realTime_, scheduler_.now() - sceneStart_};
@@ -87,6 +88,9 @@ void Engine::makeCurrent(std::unique_ptr<Scene> next) {
   sceneLoadedAt_ = realTime_;
   scheduler_.setClock(time_);
   trace_.event("load").integer("scene", scene_->index()).str("name", scene_->name());
+  // Scenes are independent: each draws the same numbers whatever was played before it, so
+  // a scene's replay plays it the same way anywhere in the game.
+  random_.reseed(seed_);
   scene_->finishBuild();
 }
 

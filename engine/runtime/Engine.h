@@ -51,6 +51,7 @@ class Engine {
   ProgressStore& store() { return *store_; }
   Trace& trace() { return trace_; }
   Input& input() { return input_; }
+  // Reseeded with the run's seed at every scene load.
   Random& random() { return random_; }
   // Lines drawn over this frame in development builds.
   DebugLines& debugLines() { return debugLines_; }
@@ -113,6 +114,7 @@ class Engine {
   Trace trace_;
   Input input_;
   Random random_;
+  uint64_t seed_;
   DebugLines debugLines_;
   InputSource* inputSource_ = nullptr;
   AudioOut* audioOut_ = nullptr;

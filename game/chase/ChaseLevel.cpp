@@ -1,10 +1,11 @@
 #include "game/chase/ChaseLevel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/runtime/Engine.h"
 #include "game/chase/Playermove.h"
-#include "game/shell/SceneIndex.h"
+#include "game/shell/LevelProgress.h"
 
 namespace ts {
 
@@ -69,8 +70,12 @@ TimedSequence ChaseLevel::ShowPanel(Ref<SceneObject> panel) {
 }
 
 void ChaseLevel::Continue() {
-  const int next = scene().index() + 1;
-  engine().scenes().loadScene(next < engine().scenes().sceneCount() ? next : SceneIndex::kStoryStart);
+  // As every level's Continue: the level number counts on and the next index is saved, so a
+  // relaunch resumes after the chase, and a chat level loaded next (the first, when the chase
+  // is last) goes on from there instead of from the scene before the chase.
+  int32_t sno = scene().index();
+  int32_t lc = engine().store().getInt("LNo", 1);
+  LevelProgress::advance(engine(), sno, lc);
 }
 
 void ChaseLevel::Retry() { engine().scenes().loadScene(scene().index()); }

@@ -10,7 +10,8 @@ namespace ts {
 // player ("Player" tag) reaching the zone wins; the guard's cone noticing the player, or an
 // animation event of the player's fall (Lose), loses. Either freezes the player and shows
 // its panel after `panelDelay` seconds; the first ending stands. The panels' buttons call
-// Continue (the next scene of the build, or the story's first after the last) and Retry.
+// Continue (the next scene of the build, or the story's first after the last, saved with the
+// level number counted on, as a level's) and Retry.
 //
 // The player's walk writes its position straight through furniture; so that walls and
 // furniture stop it as players expect, each physics step (after the player's own) pushes

@@ -225,6 +225,31 @@ TEST_F(SceneLifetime, InstanceSlotFromAnUnloadedSceneIsDead) {
   EXPECT_THROW((void)LifetimeKeeper::Instance->lives, MissingReference);
 }
 
+// The shared generator does not outlive a scene: a scene draws the same numbers whether it
+// is the first of the run or comes after others that drew, and with another seed others.
+TEST_F(SceneLifetime, EachSceneDrawsTheSameRandomNumbersWhateverCameBefore) {
+  auto draws = [](test::SceneHarness& h) {
+    std::vector<float> out;
+    for (int i = 0; i < 8; ++i) out.push_back(h.engine().random().value());
+    return out;
+  };
+  test::SceneHarness fresh({fixture("scene-b.json")});
+  fresh.frames(1);
+  const std::vector<float> first = draws(fresh);
+
+  test::SceneHarness h({fixture("scene-a.json"), fixture("scene-b.json")});
+  h.frames(1);
+  (void)draws(h);  // scene 0 uses the generator
+  h.engine().scenes().loadScene(1);
+  h.frames(1);
+  ASSERT_EQ(h.loads(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(draws(h), first);
+
+  test::SceneHarness other({fixture("scene-b.json")}, {.seed = 2});
+  other.frames(1);
+  EXPECT_NE(draws(other), first);
+}
+
 TEST_F(SceneLifetime, LoadingAnIndexOutsideTheListLogsAnErrorAndKeepsTheCurrentScene) {
   test::SceneHarness h({fixture("scene-b.json")});
   h.frames(1);

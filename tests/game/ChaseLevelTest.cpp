@@ -44,9 +44,13 @@ TEST(ChaseLevel, ReachingTheExitWinsAfterTheDelayAndFreezesThePlayer) {
   h.call("Exit#ChaseLevel.Lose");  // the first ending stands
   h.runFor(1.0);
   EXPECT_FALSE(h.whenActive("Canvas/Lose").has_value());
+  h.engine().store().setInt("ScNo", 7);  // left by the scene before: Continue goes on from the chase's own
+  h.engine().store().setInt("LNo", 4);
   h.call("Exit#ChaseLevel.Continue");
   h.frames(1);
   EXPECT_EQ(h.loads(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(h.engine().store().getInt("ScNo", 0), 1);
+  EXPECT_EQ(h.engine().store().getInt("LNo", 0), 5);
 }
 
 TEST(ChaseLevel, BeingSeenLosesAndRetryReloadsTheScene) {

@@ -26,7 +26,8 @@ std::vector<Step> merged(std::vector<Step> a, const std::vector<Step>& b) {
 }
 
 // The five placements in the order of the tables: the tutorial one in delay, the panel, then
-// the four of JUST, each after its couch change; the scene rests on twi and loads nothing.
+// the four of JUST, each after its couch change; then twi and the win panel, and no load
+// until its Continue.
 TEST_P(SofaAtEachFrameRate, PlaysTheTutorialThenTheFourPlacementsAfterFunt) {
   const double dt = GetParam();
   auto h = sofaScene();

@@ -121,8 +121,10 @@ inline void expectTimeline(const std::vector<TraceEvent>& events, const std::vec
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].what, table[i].what) << "step " << i << "; trace:\n" << listing(got);
     if (got[i].what.rfind("load ", 0) == 0) {
-      EXPECT_GE(got[i].at, table[i].at - 1e-6) << got[i].what;
-      EXPECT_LT(got[i].at, table[i].at + dt + 1e-6) << got[i].what;
+      // 1e-5: a run's --dt has nine decimals, so over a long scene its clock and this one
+      // part by up to a microsecond.
+      EXPECT_GE(got[i].at, table[i].at - 1e-5) << got[i].what;
+      EXPECT_LT(got[i].at, table[i].at + dt + 1e-5) << got[i].what;
     } else {
       EXPECT_NEAR(got[i].at, table[i].at, dt) << got[i].what;
     }
@@ -269,7 +271,10 @@ inline std::vector<Step> frontDoor() {
           {6.05, "load 4"}};
 }
 
-inline std::vector<Step> ending() { return {{2.3, "bool Mom allow on"}, {2.3, "show Cameras/Close"}}; }
+// "The end" at 2.3 s, and the panel with Continue 3 s later.
+inline std::vector<Step> ending() {
+  return {{2.3, "bool Mom allow on"}, {2.3, "show Cameras/Close"}, {5.3, "show Cameras/Close/Won"}};
+}
 
 // One pillow placement of the sofa scene, from the hand showing it (`at`); `placeWait` is
 // the wait after the "place" trigger.
@@ -328,6 +333,7 @@ inline std::vector<Step> sofaJust(double at) {
   for (int k = 2; k <= 5; ++k)
     out = join(join(out, couchChange(k, at + change[k])), placement(k, at + change[k] + 1.5, placeWait[k], false));
   out.push_back({at + 30.4, "show Stars"});
+  out.push_back({at + 32.4, "show Canvas/Won"});  // its Continue goes on in the build
   return out;
 }
 

@@ -93,6 +93,18 @@ TEST(SceneFlow, ListsScenesAFreshStoreCannotReachAndScenesWithNoWayOn) {
   EXPECT_NE(dot.find(R"x(s2 -> s1 [label="Continue", constraint=false];)x"), std::string::npos) << dot;
 }
 
+// A controller that reads its scene's own index goes on from there, whatever "ScNo" a fixed
+// load into its scene left: back from home, the game goes on to home again, never to 3.
+TEST(SceneFlow, AControllerOfItsOwnIndexGoesOnFromThere) {
+  TempDir out;
+  Result r = sceneFlow("--build own.json --code code --dot-only --out '" + out / "flow'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::set<std::string> got = edges(readAll(out / "flow.dot"));
+  EXPECT_TRUE(got.count(R"x(s1 -> s2 [label="Continue"];)x")) << r.out;
+  for (const std::string& e : got) EXPECT_EQ(e.find("s1 -> s3"), std::string::npos) << e;
+  EXPECT_NE(r.out.find("not reachable from a fresh store: scene 3"), std::string::npos) << r.out;
+}
+
 TEST(SceneFlow, ShowsALoadOfAnIndexBeyondTheBuild) {
   TempDir out;
   Result r = sceneFlow("--build short.json --code code --dot-only --out '" + out / "flow'");

@@ -21,6 +21,14 @@ double firstAt(const std::vector<TraceEvent>& events, const std::string& what) {
   return 0;
 }
 
+// The st of the replay's last press in the scene (a Next or Continue that loads the next scene).
+double lastInput(const std::vector<TraceEvent>& events) {
+  double pressed = 0;
+  for (const TraceEvent& e : events)
+    if (e.ev == "input") pressed = e.st;
+  return pressed;
+}
+
 struct Replay {
   const char* name;  // assets/replays/story-<name>.json
   const std::string* scene;
@@ -37,20 +45,21 @@ std::vector<Replay> replays() {
          return house({"timescale 1", "hide Canvas/FirstPause"}, {"timescale 1", "hide Canvas/SecondPause"});
        }},
       {"window", &kWindow,
-       [](const auto& ev) {
-         double pressed = 0;
-         for (const TraceEvent& e : ev)
-           if (e.ev == "input") pressed = e.st;
-         return join(byTime(windowStory(), cameraReturns(ev)), {{pressed, "load 4"}});
-       }},
+       [](const auto& ev) { return join(byTime(windowStory(), cameraReturns(ev)), {{lastInput(ev), "load 4"}}); }},
       {"window-transition", &kTransition, [](const auto&) { return windowTransition(); }},
       {"car", &kCar, [](const auto&) { return car(); }},
       {"front-door", &kFrontDoor, [](const auto&) { return frontDoor(); }},
-      {"sofa", &kSofa, [](const auto& ev) { return join(sofaDelay(), sofaJust(firstAt(ev, "hide Canvas/Help"))); }},
+      {"sofa", &kSofa,
+       [](const auto& ev) {
+         return join(join(sofaDelay(), sofaJust(firstAt(ev, "hide Canvas/Help"))),
+                     {{lastInput(ev), "load " + std::to_string(sceneIndex(kSofa) + 1)}});
+       }},
       {"end", &kEnd,
        [](const auto& ev) {
          double hop = firstAt(ev, "tween Sam jump");
-         return join(ending(), {{hop, "tween Sam jump"}, {hop, "tween Sam rotateTo"}});
+         std::vector<Step> end = ending();
+         end.insert(end.end() - 1, {{hop, "tween Sam jump"}, {hop, "tween Sam rotateTo"}});
+         return join(end, {{lastInput(ev), "load " + std::to_string(sceneIndex(kEnd) + 1)}});
        }},
   };
 }
