@@ -22,6 +22,25 @@
 
 #include "engine/core/Errors.h"
 
+namespace rapidjson {
+
+// Scene files are indented, so a fifth of parsing went to skipping blanks one checked
+// read at a time; over the bytes in place, eight spaces of indent go at once.
+template <>
+inline void SkipWhitespace(EncodedInputStream<UTF8<>, MemoryStream>& is) {
+  MemoryStream& m = is.is_;
+  const char* p = m.src_;
+  const char* const end = m.end_;
+  for (;;) {
+    for (uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
+    if (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    else break;
+  }
+  m.src_ = p;
+}
+
+}  // namespace rapidjson
+
 namespace ts {
 
 void* JsonAllocator::Malloc(size_t size) {
@@ -56,6 +75,23 @@ using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Js
 // Numbers reach the handler as text and are converted there: RapidJSON's own exact
 // conversion computes with an undefined bit count for a zero with a large exponent ("0e300").
 constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+
+// Checking each byte of every string as UTF-8 is a fifth of the parse; a file of ASCII
+// alone (most scenes) is valid UTF-8 as it stands, and a word-at-a-time scan proves it.
+constexpr unsigned kParseAsciiFlags = rapidjson::kParseNumbersAsStringsFlag;
+
+bool isAscii(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; p < end; ++p)
+    if (static_cast<unsigned char>(*p) & 0x80) return false;
+  return true;
+}
 
 [[noreturn]] void throwAt(std::string_view text, size_t offset, const std::string& file,
                           const std::string& what) {
@@ -332,7 +368,8 @@ void parseJson(JsonDocument& doc, std::string_view text, const std::string& file
     rapidjson::MemoryStream stream(text.data(), text.size());
     Input input(stream);
     CheckingHandler handler(target, input);
-    bool ok = !reader.Parse<kParseFlags>(input, handler).IsError();
+    bool ok = isAscii(text) ? !reader.Parse<kParseAsciiFlags>(input, handler).IsError()
+                            : !reader.Parse<kParseFlags>(input, handler).IsError();
     tooDeep = handler.tooDeep();
     duplicate = handler.duplicate();
     numberTooBig = handler.numberTooBig();

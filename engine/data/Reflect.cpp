@@ -27,13 +27,13 @@ ClassRegistry& ClassRegistry::instance() {
 
 const ClassInfo& ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
   classes_.push_back(std::move(info));
+  byName_.emplace(classes_.back()->name, classes_.back().get());
   return *classes_.back();
 }
 
 const ClassInfo* ClassRegistry::find(std::string_view name) const {
-  for (const auto& c : classes_)
-    if (c->name == name) return c.get();
-  return nullptr;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 std::vector<const ClassInfo*> ClassRegistry::all() const {

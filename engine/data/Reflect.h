@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/data/FieldTraits.h"
@@ -243,6 +244,8 @@ class ClassRegistry {
  private:
   const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
   std::vector<std::unique_ptr<ClassInfo>> classes_;
+  // Every component of a scene file looks its class up by name: hashed, not scanned.
+  std::unordered_map<std::string_view, const ClassInfo*> byName_;
 };
 
 // Calls a described operation on a component; throws SceneDataError when it has none or it
