@@ -97,8 +97,8 @@ Tween& Tween::onComplete(TweenAction action) {
   return *this;
 }
 
-Tween Tweens::add(const TweenSpec& spec) {
-  TweenHandle h = runner_->start(spec, origin_);
+Tween Tweens::add(const TweenOrder& order) {
+  TweenHandle h = runner_->start(order, origin_);
   if (h.empty()) return Tween();
   Tween t(runner_, h);
   t.origin_ = origin_;
@@ -108,16 +108,16 @@ Tween Tweens::add(const TweenSpec& spec) {
 void Tweens::stop(TweenHandle handle) { runner_->stop(handle); }
 bool Tweens::running(TweenHandle handle) const { return runner_->running(handle); }
 
-TweenSequence& TweenSequence::add(const TweenSpec& spec) {
+TweenSequence& TweenSequence::add(const TweenOrder& order) {
   if (failed_) return *this;
   if (handle_.empty()) handle_ = runner_->beginSequence();
-  last_ = runner_->appendMember(handle_, spec, origin_);
+  last_ = runner_->appendMember(handle_, order, origin_);
   if (last_ == UINT32_MAX) failed_ = true;
   return *this;
 }
 
 TweenSequence& TweenSequence::interval(float seconds) {
-  TweenSpec s;
+  TweenOrder s;
   s.kind = TweenKind::Interval;
   s.seconds = seconds;
   return add(s);

@@ -169,7 +169,7 @@ struct TweenTarget {
 };
 
 // Everything one tween needs; built by the start functions below.
-struct TweenSpec {
+struct TweenOrder {
   TweenKind kind = TweenKind::Move;
   TweenTarget target{nullptr};
   Vec3 to{0.0f};       // position, Euler degrees, scale, look-at point; x holds an axis value
@@ -206,42 +206,42 @@ class TweenStarts {
  public:
   // World position.
   decltype(auto) move(TweenTarget o, Vec3 to, float seconds) {
-    return self().add(spec(TweenKind::Move, o, to, seconds));
+    return self().add(order(TweenKind::Move, o, to, seconds));
   }
   decltype(auto) moveLocal(TweenTarget o, Vec3 to, float seconds) {
-    return self().add(spec(TweenKind::MoveLocal, o, to, seconds));
+    return self().add(order(TweenKind::MoveLocal, o, to, seconds));
   }
   // One world axis; the other two stay as they are while it runs.
   decltype(auto) moveX(TweenTarget o, float x, float seconds) {
-    return self().add(spec(TweenKind::MoveX, o, Vec3(x, 0, 0), seconds));
+    return self().add(order(TweenKind::MoveX, o, Vec3(x, 0, 0), seconds));
   }
   decltype(auto) moveY(TweenTarget o, float y, float seconds) {
-    return self().add(spec(TweenKind::MoveY, o, Vec3(y, 0, 0), seconds));
+    return self().add(order(TweenKind::MoveY, o, Vec3(y, 0, 0), seconds));
   }
   decltype(auto) moveZ(TweenTarget o, float z, float seconds) {
-    return self().add(spec(TweenKind::MoveZ, o, Vec3(z, 0, 0), seconds));
+    return self().add(order(TweenKind::MoveZ, o, Vec3(z, 0, 0), seconds));
   }
   // World rotation to Euler angles in degrees (q = qy * qx * qz), by the shortest way.
   decltype(auto) rotate(TweenTarget o, Vec3 eulerDegrees, float seconds) {
-    return self().add(spec(TweenKind::Rotate, o, eulerDegrees, seconds));
+    return self().add(order(TweenKind::Rotate, o, eulerDegrees, seconds));
   }
   decltype(auto) rotateLocal(TweenTarget o, Vec3 eulerDegrees, float seconds) {
-    return self().add(spec(TweenKind::RotateLocal, o, eulerDegrees, seconds));
+    return self().add(order(TweenKind::RotateLocal, o, eulerDegrees, seconds));
   }
   // World rotation to a given rotation, by the shortest way.
   decltype(auto) rotateTo(TweenTarget o, Quat to, float seconds) {
-    TweenSpec s = spec(TweenKind::RotateTo, o, Vec3(0.0f), seconds);
+    TweenOrder s = order(TweenKind::RotateTo, o, Vec3(0.0f), seconds);
     s.toRotation = to;
     return self().add(s);
   }
   // Local scale.
   decltype(auto) scale(TweenTarget o, Vec3 to, float seconds) {
-    return self().add(spec(TweenKind::Scale, o, to, seconds));
+    return self().add(order(TweenKind::Scale, o, to, seconds));
   }
   // World position along the eased straight line to `to`, plus `hops` hops of `height`
   // world units: at progress p, y += height * 4q(1 - q), q the progress within the hop.
   decltype(auto) jump(TweenTarget o, Vec3 to, float height, int32_t hops, float seconds) {
-    TweenSpec s = spec(TweenKind::Jump, o, to, seconds);
+    TweenOrder s = order(TweenKind::Jump, o, to, seconds);
     s.height = height;
     s.hops = hops;
     return self().add(s);
@@ -249,13 +249,13 @@ class TweenStarts {
   // World rotation turning to face `point` (as seen from where the object is when the
   // tween starts), with world up as up; no axis held fixed.
   decltype(auto) lookAt(TweenTarget o, Vec3 point, float seconds) {
-    return self().add(spec(TweenKind::LookAt, o, point, seconds));
+    return self().add(order(TweenKind::LookAt, o, point, seconds));
   }
 
  private:
   Self& self() { return static_cast<Self&>(*this); }
-  static TweenSpec spec(TweenKind k, TweenTarget o, Vec3 to, float seconds) {
-    TweenSpec s;
+  static TweenOrder order(TweenKind k, TweenTarget o, Vec3 to, float seconds) {
+    TweenOrder s;
     s.kind = k;
     s.target = o;
     s.to = to;
@@ -281,7 +281,7 @@ class TweenSequence : public TweenStarts<TweenSequence> {
   // Stops the whole sequence (the member playing and those after it).
   TweenHandle handle() const { return handle_; }
 
-  TweenSequence& add(const TweenSpec& spec);
+  TweenSequence& add(const TweenOrder& order);
 
  private:
   friend class Tweens;
@@ -304,7 +304,7 @@ class Tweens : public TweenStarts<Tweens> {
   void stop(TweenHandle handle);
   bool running(TweenHandle handle) const;
 
-  Tween add(const TweenSpec& spec);
+  Tween add(const TweenOrder& order);
 
  private:
   TweenRunner* runner_;

@@ -120,50 +120,50 @@ void TweenRunner::release(SceneObject* object) {
   if (object && object->tweens_) --object->tweens_;
 }
 
-bool TweenRunner::validate(const TweenSpec& spec, const Component* origin) const {
-  const bool interval = spec.kind == TweenKind::Interval;
-  const bool badTarget = !interval && !spec.target.object;
-  const bool badSeconds = !std::isfinite(spec.seconds) || spec.seconds < 0.0f;
-  const bool badTo = spec.kind == TweenKind::RotateTo ? !finite(spec.toRotation) : !finite(spec.to);
-  const bool jump = spec.kind == TweenKind::Jump;
-  const bool badHops = jump && spec.hops < 0;
-  const bool badHeight = jump && !std::isfinite(spec.height);
+bool TweenRunner::validate(const TweenOrder& order, const Component* origin) const {
+  const bool interval = order.kind == TweenKind::Interval;
+  const bool badTarget = !interval && !order.target.object;
+  const bool badSeconds = !std::isfinite(order.seconds) || order.seconds < 0.0f;
+  const bool badTo = order.kind == TweenKind::RotateTo ? !finite(order.toRotation) : !finite(order.to);
+  const bool jump = order.kind == TweenKind::Jump;
+  const bool badHops = jump && order.hops < 0;
+  const bool badHeight = jump && !std::isfinite(order.height);
   if (!(badTarget || badSeconds || badTo || badHops || badHeight)) return true;
 
   std::string what = "tween ";
-  what += tweenKindName(spec.kind);
+  what += tweenKindName(order.kind);
   if (badTarget) {
     what += ": ";
-    if (spec.target.label) {
+    if (order.target.label) {
       what += '\'';
-      what += spec.target.label;
+      what += order.target.label;
       what += '\'';
     } else {
       what += "its object";
     }
     what += " is not set or refers to a destroyed object";
   } else {
-    if (spec.target.object) {
+    if (order.target.object) {
       what += " of '";
-      what += spec.target.object->path();
+      what += order.target.object->path();
       what += '\'';
     }
     what += ": ";
     if (badSeconds) {
       what += "duration: ";
-      what += text(spec.seconds);
-      what += spec.seconds < 0.0f ? " is negative" : " is not finite";
+      what += text(order.seconds);
+      what += order.seconds < 0.0f ? " is negative" : " is not finite";
     } else if (badTo) {
       what += "to: ";
-      what += spec.kind == TweenKind::RotateTo ? std::string("the rotation") : text(spec.to);
+      what += order.kind == TweenKind::RotateTo ? std::string("the rotation") : text(order.to);
       what += " is not finite";
     } else if (badHops) {
       what += "hops: ";
-      what += std::to_string(spec.hops);
+      what += std::to_string(order.hops);
       what += " is negative";
     } else {
       what += "height: ";
-      what += text(spec.height);
+      what += text(order.height);
       what += " is not finite";
     }
   }
@@ -172,69 +172,69 @@ bool TweenRunner::validate(const TweenSpec& spec, const Component* origin) const
   return false;
 }
 
-TweenHandle TweenRunner::start(const TweenSpec& spec, const Component* origin) {
-  if (!validate(spec, origin)) return {};
+TweenHandle TweenRunner::start(const TweenOrder& order, const Component* origin) {
+  if (!validate(order, origin)) return {};
   uint32_t id = allocateSlot();
-  play(id, spec);
+  play(id, order);
   return {id, slots_[id].generation};
 }
 
-void TweenRunner::play(uint32_t id, const TweenSpec& spec) {
+void TweenRunner::play(uint32_t id, const TweenOrder& order) {
   const double at = scheduler_.now();  // the nominal time of the step (or completion) starting it
   Hot h;
-  SceneObject* o = spec.target.object;
+  SceneObject* o = order.target.object;
   h.object = o;
   // A zero duration is at its end from the start (its clock may be a hair before `at`).
-  h.start = spec.seconds > 0.0f ? at : -INFINITY;
-  h.inverseSeconds = spec.seconds > 0.0f ? 1.0f / spec.seconds : 1.0f;
+  h.start = order.seconds > 0.0f ? at : -INFINITY;
+  h.inverseSeconds = order.seconds > 0.0f ? 1.0f / order.seconds : 1.0f;
   h.id = id;
-  h.kind = spec.kind;
-  h.seconds = spec.seconds;
+  h.kind = order.kind;
+  h.seconds = order.seconds;
   Slot& s = slots_[id];
   h.ease = static_cast<Ease>(s.ease);
-  switch (spec.kind) {
+  switch (order.kind) {
     case TweenKind::Move:
       h.v.from = o->position();
-      h.v.to = spec.to;
+      h.v.to = order.to;
       break;
     case TweenKind::Jump:
       h.v.from = o->position();
-      h.v.to = spec.to;
-      h.v.height = spec.height;
-      h.v.hops = spec.hops;
+      h.v.to = order.to;
+      h.v.height = order.height;
+      h.v.hops = order.hops;
       break;
     case TweenKind::MoveLocal:
       h.v.from = o->localPosition();
-      h.v.to = spec.to;
+      h.v.to = order.to;
       break;
     case TweenKind::MoveX:
     case TweenKind::MoveY:
     case TweenKind::MoveZ:
-      h.v.from = Vec3(o->position()[axisOf(spec.kind)], 0.0f, 0.0f);
-      h.v.to = Vec3(spec.to.x, 0.0f, 0.0f);
+      h.v.from = Vec3(o->position()[axisOf(order.kind)], 0.0f, 0.0f);
+      h.v.to = Vec3(order.to.x, 0.0f, 0.0f);
       break;
     case TweenKind::Rotate:
       h.q.from = o->rotation();
-      h.q.to = eulerToQuat(spec.to);
+      h.q.to = eulerToQuat(order.to);
       break;
     case TweenKind::RotateLocal:
       h.q.from = o->localRotation();
-      h.q.to = eulerToQuat(spec.to);
+      h.q.to = eulerToQuat(order.to);
       break;
     case TweenKind::RotateTo:
       h.q.from = o->rotation();
-      h.q.to = glm::normalize(spec.toRotation);
+      h.q.to = glm::normalize(order.toRotation);
       break;
     case TweenKind::LookAt: {
       h.q.from = o->rotation();
-      Vec3 d = spec.to - o->position();
+      Vec3 d = order.to - o->position();
       // Facing the point it stands on keeps the rotation it has.
       h.q.to = glm::dot(d, d) > 1e-10f ? lookRotation(d) : h.q.from;
       break;
     }
     case TweenKind::Scale:
       h.v.from = o->localScale();
-      h.v.to = spec.to;
+      h.v.to = order.to;
       break;
     case TweenKind::Interval:
       break;
@@ -244,11 +244,11 @@ void TweenRunner::play(uint32_t id, const TweenSpec& spec) {
   growFor(hot_);
   hot_.push_back(h);
   if (o) ++o->tweens_;
-  s.order = spec.seconds > 0.0f ? scheduler_.scheduleEvent(events_, id, spec.seconds)
+  s.order = order.seconds > 0.0f ? scheduler_.scheduleEvent(events_, id, order.seconds)
                                 : scheduler_.scheduleEventNextFrame(events_, id);
   if (engine_.trace().on() && o) {
     if (tracedTo_.size() <= id) tracedTo_.resize(slots_.size());
-    tracedTo_[id] = spec.kind == TweenKind::RotateTo ? quatToEuler(spec.toRotation) : spec.to;
+    tracedTo_[id] = order.kind == TweenKind::RotateTo ? quatToEuler(order.toRotation) : order.to;
     trace(hot_.back(), id, "start");
   }
 }
@@ -308,10 +308,10 @@ TweenHandle TweenRunner::beginSequence() {
   return {id, slots_[id].generation};
 }
 
-uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenSpec& spec, const Component* origin) {
+uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenOrder& order, const Component* origin) {
   if (!running(seqHandle) || slots_[seqHandle.id].state != kSequence) return kNone;
   uint32_t seq = seqHandle.id;
-  if (!validate(spec, origin)) {
+  if (!validate(order, origin)) {
     // A sequence left with nothing to play would wait for ever: it goes now.
     if (slots_[seq].dense == kNone && extra(seq).next == kNone) freeSlot(seq);
     return kNone;
@@ -322,21 +322,21 @@ uint32_t TweenRunner::appendMember(TweenHandle seqHandle, const TweenSpec& spec,
   if (slots_[seq].dense == kNone && seqLinks.next == kNone) {
     slots_[seq].dense = id;
     extra(seq).sequence = id;
-    play(id, spec);
+    play(id, order);
     return id;
   }
   uint32_t index;
   if (!freePending_.empty()) {
     index = freePending_.back();
     freePending_.pop_back();
-    pending_[index] = spec;
+    pending_[index] = order;
   } else {
     index = static_cast<uint32_t>(pending_.size());
-    pending_.push_back(spec);
+    pending_.push_back(order);
   }
   slots_[id].state = kQueued;
   slots_[id].dense = index;
-  if (spec.target.object) ++spec.target.object->tweens_;
+  if (order.target.object) ++order.target.object->tweens_;
   uint32_t last = seqLinks.sequence;
   if (slots_[last].state == kQueued) extra(last).next = id;
   else extra(seq).next = id;  // the last one is playing: this is the first queued
@@ -361,7 +361,7 @@ void TweenRunner::endQuietly(uint32_t id) {
     removeHot(id);
   } else if (s.state == kQueued) {
     release(pending_[s.dense].target.object);
-    pending_[s.dense] = TweenSpec{};
+    pending_[s.dense] = TweenOrder{};
     freePending_.push_back(s.dense);
   }
   freeSlot(id);
@@ -451,13 +451,13 @@ void TweenRunner::nextMember(uint32_t seq) {
   extra(seq).next = extra(m).next;
   slots_[seq].dense = m;
   uint32_t index = slots_[m].dense;
-  TweenSpec spec = pending_[index];
-  pending_[index] = TweenSpec{};
+  TweenOrder order = pending_[index];
+  pending_[index] = TweenOrder{};
   freePending_.push_back(index);
-  release(spec.target.object);
+  release(order.target.object);
   extra(m).next = kNone;
   slots_[m].dense = kNone;
-  play(m, spec);
+  play(m, order);
 }
 
 void TweenRunner::runAction(uint32_t index) {
@@ -558,7 +558,7 @@ void TweenRunner::endAll() {
 }
 
 size_t TweenRunner::memoryBytes() const {
-  return hot_.capacity() * sizeof(Hot) + pending_.capacity() * sizeof(TweenSpec) +
+  return hot_.capacity() * sizeof(Hot) + pending_.capacity() * sizeof(TweenOrder) +
          freePending_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(Slot) +
          freeSlots_.capacity() * sizeof(uint32_t) + extras_.capacity() * sizeof(Extra) +
          freeExtras_.capacity() * sizeof(uint32_t) + actions_.capacity() * sizeof(ActionEntry) +

@@ -48,13 +48,13 @@ class TweenRunner : public TimedEvents {
   size_t memoryBytes() const;
 
   // Used by Tween, TweenSequence and Tweens.
-  TweenHandle start(const TweenSpec& spec, const Component* origin);
+  TweenHandle start(const TweenOrder& order, const Component* origin);
   void setEase(TweenHandle h, Ease e);
   void setAction(TweenHandle h, TweenAction action, const Component* origin);
   TweenHandle beginSequence();
   // Appends a member; it starts now when the sequence has nothing playing. Returns the
   // member's id, or UINT32_MAX when its values are bad.
-  uint32_t appendMember(TweenHandle sequence, const TweenSpec& spec, const Component* origin);
+  uint32_t appendMember(TweenHandle sequence, const TweenOrder& order, const Component* origin);
   void setMemberEase(uint32_t member, Ease e);
   void stop(TweenHandle h);
   bool running(TweenHandle h) const;
@@ -118,8 +118,8 @@ class TweenRunner : public TimedEvents {
   void freeSlot(uint32_t id);
   uint32_t allocateAction();
   void freeAction(uint32_t index);
-  bool validate(const TweenSpec& spec, const Component* origin) const;
-  void play(uint32_t id, const TweenSpec& spec);
+  bool validate(const TweenOrder& order, const Component* origin) const;
+  void play(uint32_t id, const TweenOrder& order);
   void removeHot(uint32_t id);
   void endQuietly(uint32_t id);
   void endSequenceQuietly(uint32_t seq);
@@ -133,7 +133,7 @@ class TweenRunner : public TimedEvents {
   Scheduler& scheduler_;
   uint8_t events_;  // this runner's number on the scheduler
   std::vector<Hot> hot_;
-  std::vector<TweenSpec> pending_;  // queued sequence members, by their slot's dense index
+  std::vector<TweenOrder> pending_;  // queued sequence members, by their slot's dense index
   std::vector<uint32_t> freePending_;
   std::vector<Vec3> tracedTo_;  // by id, while tracing: the target as the script gave it
   std::vector<Slot> slots_;
