@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
+
 #include "engine/core/List.h"
+#include "engine/overlay/Overlay.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneScript.h"
 #include "game/chase/VisionCone.h"
@@ -9,7 +12,9 @@ namespace ts {
 // The chase level's own ending, as the scene wires it: on the exit zone's object, the
 // player ("Player" tag) reaching the zone wins; the guard's cone noticing the player, or an
 // animation event of the player's fall (Lose), loses. Either freezes the player and shows
-// its panel after `panelDelay` seconds; the first ending stands. The panels' buttons call
+// its panel after `panelDelay` seconds; the first ending stands. When the cone ended it,
+// the lose panel's line `reason` reads `seenText`, so the player knows which of the two it
+// was (the scene's own line tells the fall). The panels' buttons call
 // Continue (the next scene of the build, or the story's first after the last, saved with the
 // level number counted on, as a level's) and Retry.
 //
@@ -26,6 +31,8 @@ class ChaseLevel : public SceneScript {
   Ref<SceneObject> player;
   List<Ref<BoxCollider>> walls;
   float playerRadius = 0.4f;  // units
+  Ref<ScreenText> reason;  // optional
+  std::string seenText;    // optional
 
   void onFrame() override;
   void onPhysicsStep() override;
