@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/runtime/Engine.h"
-#include "game/shell/LevelProgress.h"
 
 namespace ts {
 
@@ -32,19 +31,8 @@ void MiniGameLevel::AddPoint() {
 
 void MiniGameLevel::GameWin() {
   // Several wins (a shortcut, then the real one) show one panel.
-  if (won_) return;
-  won_ = true;
-  start(GameWinCo());
+  end(winOb, winDelay);
 }
-
-TimedSequence MiniGameLevel::GameWinCo() {
-  co_await wait(winDelay);
-  show(winOb);
-}
-
-void MiniGameLevel::Continue() { LevelProgress::advance(engine(), sno, lc); }
-
-void MiniGameLevel::Retry() { engine().scenes().loadScene(sno); }
 
 void MiniGameLevel::describe(ClassBinder<MiniGameLevel>& d) {
   d.field("winOb", &MiniGameLevel::winOb)
