@@ -1,5 +1,6 @@
 #include "game/shell/MiniGameLevel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -16,7 +17,9 @@ void MiniGameLevel::onSceneStart() {
 
 void MiniGameLevel::showPoints() {
   if (!scoretxt) return;
-  scoretxt->setText(goal > 0 ? std::to_string(points_) + " / " + std::to_string(goal)
+  // Points scored behind the win panel (the game goes on under it) do not show: "18 / 18"
+  // stays, rather than a count past the goal.
+  scoretxt->setText(goal > 0 ? std::to_string(std::min(points_, goal)) + " / " + std::to_string(goal)
                              : std::to_string(points_));
 }
 
