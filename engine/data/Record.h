@@ -167,7 +167,10 @@ struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {
       std::string_view key(m->name.GetString(), m->name.GetStringLength());
       if (!d.find(key) && !d.isCompanion(key)) {
         std::vector<std::string_view> names;
-        for (const auto& k : d.keys) names.push_back(k->name);
+        for (const auto& k : d.keys) {
+          names.push_back(k->name);
+          if (!k->companion.empty()) names.push_back(k->companion);
+        }
         return (error = "unknown key \"" + std::string(key) + "\" of " + d.kind + didYouMean(key, names), false);
       }
     }

@@ -54,8 +54,8 @@ struct OperationInfo {
   std::function<void(Component&)> call;
   // The kinds of its arguments, for messages ("ScreenRect", "number"); empty when none.
   std::vector<std::string> parameters;
-  // Reads the arguments (a JSON list) as fields are read, and gives the call with them
-  // bound; an empty function and `error` when they do not fit.
+  // Reads the arguments (a JSON list) as fields are read, and gives them bound to the
+  // operation; null and `error` when they do not fit.
   std::function<std::shared_ptr<const BoundArguments>(const JsonValue& args, LoadContext& ctx, std::string& error)> bind;
 
   // "EmoCo(ScreenRect, number)"

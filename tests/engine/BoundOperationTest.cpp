@@ -154,6 +154,8 @@ TEST(BoundOperations, AnAnimationEventCallsWithItsArgumentsBesideOrInsideItsCall
       {"too few beside", R"([{"time": 0.5, "call": "Probe#OperationProbe.Add", "args": [3]}])",
        "call: 'Probe#OperationProbe.Add': OperationProbe.Add(number, text, whole number) takes 3 arguments, not 1"},
       {"arguments with no call", R"([{"time": 0.5, "args": [3, "x", 1]}])", "events: entry 0: missing call"},
+      {"misspelt arguments", R"([{"time": 0.5, "call": "Probe#OperationProbe.Add", "arsg": [3, "x", 1]}])",
+       "unknown key \"arsg\" of animation event; did you mean 'args'?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
