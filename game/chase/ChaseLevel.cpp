@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/runtime/Engine.h"
+#include "engine/scene/Instance.h"
 #include "game/chase/Playermove.h"
 
 namespace ts {
@@ -52,13 +53,13 @@ void ChaseLevel::onContactBegin(SceneObject& other) {
 
 void ChaseLevel::Win() {
   if (ended()) return;
-  Playermove::Instance->StopMovement();
+  instanceOf(Playermove::Instance).StopMovement();
   end(winOb, panelDelay);
 }
 
 void ChaseLevel::Lose() {
   if (ended()) return;
-  Playermove::Instance->StopMovement();
+  instanceOf(Playermove::Instance).StopMovement();
   end(looseOb, panelDelay);
 }
 

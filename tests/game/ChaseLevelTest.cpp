@@ -80,6 +80,28 @@ TEST(ChaseLevel, WallsStopThePlayerAndLetItSlideAlong) {
   EXPECT_GT(p.position().z, 1.5f);
 }
 
+// A scene whose player has no walk script: the ending's freeze fails with a line naming the
+// missing class, no panel shows, and the level is not left half ended.
+TEST(ChaseLevel, WithoutAPlayerWalkTheEndingFailsByNameAndShowsNoPanel) {
+  std::string scene = level();
+  const size_t from = scene.find(R"({"type": "Playermove")");
+  scene.erase(from, scene.find("},", from) + 2 - from);
+  test::SceneHarness h({scene});
+  h.frames(1);
+  h.object("Player").setPosition({0, 0, 5.5f});  // onto the exit
+  h.runFor(1.0);
+  ChaseLevel& chase = h.component<ChaseLevel>("Exit");
+  h.engine().callHook(chase, [&] { chase.Lose(); });  // as a button calls it
+  h.runFor(1.0);
+  const std::vector<std::string> errors = h.logLines("error");
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string& e : errors)  // a slot left by an earlier scene adds that it was destroyed
+    EXPECT_EQ(e.rfind("ChaseLevel on Exit: no Playermove in the scene", 0), 0u) << e;
+  EXPECT_FALSE(h.whenActive("Canvas/Win").has_value());
+  EXPECT_FALSE(h.whenActive("Canvas/Lose").has_value());
+  EXPECT_FALSE(chase.ended());
+}
+
 // The chase scene of the build: a banana's slip plays "fall1", whose end calls the level's
 // Lose through the graph's event; the runners are gone and the panel offers Retry with its
 // own line.
