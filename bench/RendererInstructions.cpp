@@ -3,13 +3,13 @@
 // shader compiling, the glyph atlas and warm-up frames stay outside the count:
 //
 //   LP_NUM_THREADS=0 xvfb-run -a valgrind --tool=callgrind --toggle-collect='countedFrame*'
-//       build/release/bench/RendererInstructions LEVEL FRAMES [still|moving]
+//       build/release/bench/RendererInstructions LEVEL FRAMES [still|moving] [PNG]
 //
 // and the total divided by FRAMES is the figure (scripts/renderer-instructions does both).
 // Level 1 is eight seconds in (its four bubbles, the room and Mia), level 5 ten seconds in,
 // mid-exchange with its keyboard up. "moving" (the default) plays the game on by 1/60 s
 // between the counted frames, outside the count, so a typing dot or a fade changes on screen;
-// "still" draws the same moment again.
+// "still" draws the same moment again. PNG, when given, receives the last frame.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneManager.h"
+#include "viewer/Image.h"
 #include "viewer/OffscreenTarget.h"
 #include "viewer/Renderer.h"
 #include "viewer/Window.h"
@@ -53,8 +54,9 @@ int main(int argc, char** argv) {
   const int level = argc > 1 ? std::atoi(argv[1]) : 1;
   const int frames = argc > 2 ? std::atoi(argv[2]) : 20;
   const bool moving = !(argc > 3 && std::strcmp(argv[3], "still") == 0);
+  const char* png = argc > 4 ? argv[4] : nullptr;
   if ((level != 1 && level != 5) || frames <= 0) {
-    std::fprintf(stderr, "usage: RendererInstructions 1|5 FRAMES [still|moving]\n");
+    std::fprintf(stderr, "usage: RendererInstructions 1|5 FRAMES [still|moving] [PNG]\n");
     return 2;
   }
   ts::Window::Options wo;
@@ -75,6 +77,11 @@ int main(int argc, char** argv) {
   std::printf("level %d, %d %s frames: %zu overlay quads, %zu draw calls\n", level, frames,
               moving ? "moving" : "still", renderer.overlay().quadCount(),
               renderer.overlay().drawCalls() + renderer.scene().drawCalls());
+  if (png) {
+    ts::Image image;
+    target.read(image);
+    image.writePng(png);
+  }
   ts::OffscreenTarget::unbind();
   return 0;
 }
