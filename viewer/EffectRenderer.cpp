@@ -119,6 +119,23 @@ EffectRenderer::~EffectRenderer() {
   glDeleteVertexArrays(1, &emptyVao_);
 }
 
+bool EffectRenderer::pending(const Engine& engine) {
+  bool any = false;
+  auto look = [&](SceneObject& o) {
+    if (any || !o.activeInHierarchy()) return;
+    for (const auto& c : o.components()) {
+      if (c->removed() || !c->enabled()) continue;
+      if (auto* p = dynamic_cast<const Particles*>(c.get()))
+        any = any || (p->isPlaying() && p->count > 0);
+      else if (auto* t = dynamic_cast<const Trail*>(c.get()))
+        any = any || t->pointCount() >= 2;
+    }
+  };
+  engine.scene().visit(look);
+  engine.keptScene().visit(look);
+  return any;
+}
+
 void EffectRenderer::draw(const Engine& engine, int width, int height) {
   drawCalls_ = particles_ = trailPoints_ = 0;
   const Camera* camera = Camera::view(engine);

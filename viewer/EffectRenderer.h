@@ -24,6 +24,8 @@ class EffectRenderer {
 
   // Into the current viewport of this many pixels, after the scene's meshes.
   void draw(const Engine& engine, int width, int height);
+  // Whether draw would draw anything: a playing burst or a trail of two points or more.
+  static bool pending(const Engine& engine);
   size_t drawCalls() const { return drawCalls_; }
   // Particles and ribbon points drawn in the last frame.
   size_t particlesDrawn() const { return particles_; }

@@ -12,6 +12,7 @@
 #include "engine/render/ProceduralMesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/Engine.h"
+#include "viewer/Letterbox.h"
 
 namespace ts {
 
@@ -26,7 +27,7 @@ out vec3 v_normal;
 void main() {
   v_normal = u_normal * a_normal;
   vec4 p = u_mvp * vec4(a_pos, 1.0);
-  // Depths 0.5 to 1: the overlay owns the nearer half.
+  // Depths 0.5 to 1: the outlines' rims draw at 0.5, in front of it all.
   gl_Position = vec4(p.xy, 0.5 * (p.z + p.w), p.w);
 }
 )";
@@ -79,6 +80,36 @@ void main() { o_color = vec4(u_color.rgb, 1.0); }
 // Below this radius on screen, in pixels, half the segments keep a round mesh's outline
 // within 0.4 pixels of the full one's.
 constexpr float kCoarseBelowPixels = 12.0f;
+
+// A drawn mesh reaches this many reference pixels past its bounds (a rasterised edge).
+constexpr float kBoundsMargin = 2.0f;
+
+// The built-in meshes' extent from their centre (see PrimitiveGeometry).
+glm::vec3 halfExtent(PrimitiveMesh mesh) {
+  switch (mesh) {
+    case PrimitiveMesh::Capsule:
+    case PrimitiveMesh::Cylinder:
+      return {0.5f, 1.0f, 0.5f};
+    case PrimitiveMesh::Plane:
+      return {5.0f, 0.0f, 5.0f};
+    case PrimitiveMesh::Quad:
+      return {0.5f, 0.5f, 0.0f};
+    default:
+      return glm::vec3(0.5f);
+  }
+}
+
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void add(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void add(const T& v) {
+    add(&v, sizeof v);
+  }
+};
 
 // From above, behind the usual camera's left shoulder, towards +Z.
 const glm::vec3 kLight = glm::normalize(glm::vec3(0.35f, -0.75f, 0.55f));
@@ -153,7 +184,6 @@ void SceneRenderer::drawOutlines() {
   }
   glDisable(GL_STENCIL_TEST);
   glUseProgram(program_.id());
-  outlines_.clear();
 }
 
 PrimitiveGeometry::Detail SceneRenderer::detailFor(const glm::mat4& world) const {
@@ -187,7 +217,7 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent, const O
         const glm::mat4 local = glm::translate(glm::mat4(1.0f), part.position) *
                                 glm::mat4_cast(eulerToQuat(part.rotation)) *
                                 glm::scale(glm::mat4(1.0f), part.scale);
-        drawOne(world * local, pm.set() ? pm.asset->color : Vec4(1.0f), nullptr, part.shape);
+        add(world * local, pm.set() ? pm.asset->color : Vec4(1.0f), nullptr, part.shape);
       }
       continue;
     }
@@ -197,30 +227,82 @@ void SceneRenderer::visit(const SceneObject& o, const glm::mat4& parent, const O
     if (outline)
       outlines_.push_back({outline, holder ? &holder->mesh : nullptr, r->mesh, detailFor(world),
                            viewProjection_ * world, glm::inverseTranspose(glm::mat3(world))});
-    if (colour.w < 1.0f) {
-      translucent_.push_back({world, colour, holder ? holder->mesh : nullptr, r->mesh});
-      continue;
-    }
-    drawOne(world, colour, holder ? &holder->mesh : nullptr, r->mesh);
+    add(world, colour, holder ? &holder->mesh : nullptr, r->mesh);
   }
   for (const auto& child : o.children()) visit(*child, world, outline);
 }
 
-void SceneRenderer::drawOne(const glm::mat4& world, const Vec4& colour,
-                            const std::shared_ptr<Mesh>* mesh, PrimitiveMesh primitive) {
-  glm::mat4 mvp = viewProjection_ * world;
-  glm::mat3 normal = glm::inverseTranspose(glm::mat3(world));
-  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-  glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-  glUniform4fv(uColor_, 1, glm::value_ptr(colour));
-  if (mesh) runtime_.draw(*mesh);
-  else meshes_.draw(primitive, detailFor(world));
+void SceneRenderer::add(const glm::mat4& world, const Vec4& colour, const std::shared_ptr<Mesh>* mesh,
+                        PrimitiveMesh primitive) {
+  Draw d{viewProjection_ * world, glm::inverseTranspose(glm::mat3(world)), colour, mesh, primitive,
+         detailFor(world), !mesh, {}};
+  if (mesh) {
+    changes_ = true;  // built at run time: its vertices may change under the same pointer
+  } else {
+    // The box around the mesh on screen, unless a corner of it lies behind the camera.
+    const glm::vec3 e = halfExtent(primitive);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int c = 0; c < 8 && d.bounded; ++c) {
+      const glm::vec4 p = d.mvp * glm::vec4(c & 1 ? e.x : -e.x, c & 2 ? e.y : -e.y, c & 4 ? e.z : -e.z, 1.0f);
+      if (!(p.w > 1e-4f)) {
+        d.bounded = false;
+        break;
+      }
+      const float x = p.x / p.w, y = p.y / p.w;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+    d.bounds = {(x0 * 0.5f + 0.5f) * Letterbox::kReferenceWidth - kBoundsMargin,
+                (y0 * 0.5f + 0.5f) * Letterbox::kReferenceHeight - kBoundsMargin,
+                (x1 * 0.5f + 0.5f) * Letterbox::kReferenceWidth + kBoundsMargin,
+                (y1 * 0.5f + 0.5f) * Letterbox::kReferenceHeight + kBoundsMargin};
+  }
+  Fnv f{signature_};
+  f.add(d.mvp);
+  f.add(d.colour);
+  f.add(primitive);
+  f.add(d.detail);
+  signature_ = f.h;
+  (colour.w < 1.0f ? translucent_ : opaque_).push_back(d);
+}
+
+bool SceneRenderer::hidden(const Draw& d, const Rect& clip, const std::vector<Rect>& opaque) const {
+  if (!d.bounded) return false;
+  // What of it lies on the screen and inside the clip...
+  const float x0 = std::max({d.bounds.x0, clip.x0, 0.0f}), y0 = std::max({d.bounds.y0, clip.y0, 0.0f});
+  const float x1 = std::min({d.bounds.x1, clip.x1, Letterbox::kReferenceWidth});
+  const float y1 = std::min({d.bounds.y1, clip.y1, Letterbox::kReferenceHeight});
+  if (x0 >= x1 || y0 >= y1) return true;
+  // ...wholly under the opaque rectangles, which do not overlap: their shares add up.
+  const float area = (x1 - x0) * (y1 - y0);
+  float covered = 0.0f;
+  for (const Rect& o : opaque) {
+    const float w = std::min(x1, o.x1) - std::max(x0, o.x0), h = std::min(y1, o.y1) - std::max(y0, o.y0);
+    if (w > 0.0f && h > 0.0f) covered += w * h;
+  }
+  return covered >= area * 0.99999f;
+}
+
+void SceneRenderer::drawOne(const Draw& d) {
+  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(d.mvp));
+  glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(d.normal));
+  glUniform4fv(uColor_, 1, glm::value_ptr(d.colour));
+  if (d.mesh) runtime_.draw(*d.mesh);
+  else meshes_.draw(d.primitive, d.detail);
   ++drawCalls_;
 }
 
-void SceneRenderer::draw(const Engine& engine, int width, int height) {
-  drawCalls_ = 0;
+void SceneRenderer::prepare(const Engine& engine, int width, int height) {
+  opaque_.clear();
+  translucent_.clear();
+  outlines_.clear();
+  lineVertices_.clear();
+  signature_ = 0;
+  changes_ = false;
   Camera* camera = Camera::view(engine);
+  camera_ = camera != nullptr;
   if (!camera) return;
   const glm::mat4 projection =
       camera->projection(static_cast<float>(width) / static_cast<float>(height));
@@ -228,6 +310,33 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
   pixelsPerUnit_ = projection[1][1] * static_cast<float>(height) * 0.5f;
   viewport_ = glm::vec2(static_cast<float>(width), static_cast<float>(height));
   referenceScale_ = static_cast<float>(height) / 1920.0f;
+  const glm::mat4 identity(1.0f);
+  for (const auto& root : engine.scene().roots()) visit(*root, identity, nullptr);
+  for (const auto& root : engine.keptScene().roots()) visit(*root, identity, nullptr);
+  Fnv f{signature_};
+  f.add(viewProjection_);
+  for (const OutlinedMesh& m : outlines_) {
+    f.add(m.outline->color);
+    f.add(m.outline->width);
+    f.add(m.mvp);
+    if (m.runtime) changes_ = true;
+  }
+  signature_ = f.h;
+  for (const DebugLines::Line& l : const_cast<Engine&>(engine).debugLines().lines()) {
+    lineVertices_.push_back({l.from.x, l.from.y, l.from.z, l.color.x, l.color.y, l.color.z, l.color.w});
+    lineVertices_.push_back({l.to.x, l.to.y, l.to.z, l.color.x, l.color.y, l.color.z, l.color.w});
+  }
+  if (!lineVertices_.empty()) changes_ = true;
+}
+
+void SceneRenderer::draw(const Engine& engine, int width, int height) {
+  prepare(engine, width, height);
+  draw(Rect{0.0f, 0.0f, Letterbox::kReferenceWidth, Letterbox::kReferenceHeight}, {});
+}
+
+void SceneRenderer::draw(const Rect& clip, const std::vector<Rect>& opaque) {
+  drawCalls_ = 0;
+  if (!camera_) return;
   glUseProgram(program_.id());
   glUniform3fv(uLight_, 1, glm::value_ptr(kLight));
   glEnable(GL_DEPTH_TEST);
@@ -235,27 +344,21 @@ void SceneRenderer::draw(const Engine& engine, int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CCW);
-  const glm::mat4 identity(1.0f);
-  for (const auto& root : engine.scene().roots()) visit(*root, identity, nullptr);
-  for (const auto& root : engine.keptScene().roots()) visit(*root, identity, nullptr);
+  for (const Draw& d : opaque_)
+    if (!hidden(d, clip, opaque)) drawOne(d);
   glDisable(GL_CULL_FACE);
   if (!translucent_.empty()) {
     // Seen from either side, over what is opaque, without hiding each other.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Translucent& t : translucent_) drawOne(t.world, t.colour, t.mesh ? &t.mesh : nullptr, t.primitive);
+    for (const Draw& d : translucent_)
+      if (!hidden(d, clip, opaque)) drawOne(d);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    translucent_.clear();
   }
   drawOutlines();
   runtime_.prune();
-  lineVertices_.clear();
-  for (const DebugLines::Line& l : const_cast<Engine&>(engine).debugLines().lines()) {
-    lineVertices_.push_back({l.from.x, l.from.y, l.from.z, l.color.x, l.color.y, l.color.z, l.color.w});
-    lineVertices_.push_back({l.to.x, l.to.y, l.to.z, l.color.x, l.color.y, l.color.z, l.color.w});
-  }
   glDepthMask(GL_FALSE);
   lines_.draw(lineVertices_, glm::value_ptr(viewProjection_));
   glDepthMask(GL_TRUE);
