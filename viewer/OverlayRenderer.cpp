@@ -295,6 +295,8 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
 }
 
 void OverlayRenderer::addInside(float x0, float y0, float x1, float y1, const uint8_t rgba[4]) {
+  // Cut pieces and those nearer that cut it still paint all of it.
+  if ((x1 - x0) * (y1 - y0) > (cover_.x1 - cover_.x0) * (cover_.y1 - cover_.y0)) cover_ = {x0, y0, x1, y1};
   const Inside n{x0, y0, x1, y1, {rgba[0], rgba[1], rgba[2], rgba[3]},
                  static_cast<uint32_t>(runFor(kInterior, 0, x0, y0, x1, y1))};
   // What the new rectangle covers of those before it would only be painted over: cut it out
@@ -403,6 +405,7 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   interiors_.clear();
   batches_.clear();
   quadBatch_.clear();
+  cover_ = {0.0f, 0.0f, 0.0f, 0.0f};
   now_ = engine.realTime();
   pressed_ = engine.pressedButton();
   alpha_ = 1.0f;

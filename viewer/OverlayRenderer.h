@@ -56,6 +56,8 @@ class OverlayRenderer {
   // (empty when nothing), and the opaque rectangles it paints, which do not overlap.
   const ReferenceRect& damage() const { return damage_; }
   const std::vector<ReferenceRect>& opaque() const { return opaque_; }
+  // The largest opaque rectangle of an image's inside, wholly painted (empty when none).
+  const ReferenceRect& cover() const { return cover_; }
 
   // Text drawn over the scene by the viewer itself (the pause screen, frame statistics), in
   // reference pixels; kept until replaced. An empty list draws none.
@@ -135,6 +137,7 @@ class OverlayRenderer {
   std::vector<Candidate> candidates_;
   ReferenceRect damage_{0.0f, 0.0f, 0.0f, 0.0f};
   std::vector<ReferenceRect> opaque_;
+  ReferenceRect cover_{0.0f, 0.0f, 0.0f, 0.0f};
   float pixel_ = 1.0f;  // reference pixels per framebuffer pixel
   std::vector<Batch> batches_;
   std::vector<TextLayout::Quad> glyphs_;

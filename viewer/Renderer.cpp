@@ -56,7 +56,7 @@ void Renderer::render(const Engine& engine, int width, int height) {
       glEnable(GL_SCISSOR_TEST);
       glScissor(x0, y0, x1 - x0, y1 - y0);
       glClearColor(bg.x, bg.y, bg.z, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
       clip = {(x0 - box.x()) / s, (y0 - box.y()) / s, (x1 - box.x()) / s, (y1 - box.y()) / s};
       draw(engine, box, clip);
     }
@@ -65,7 +65,8 @@ void Renderer::render(const Engine& engine, int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Depth with stencil: a depth alone is cleared pixel by pixel around the stencil bits.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glViewport(box.x(), box.y(), box.width(), box.height());
     glEnable(GL_SCISSOR_TEST);
     glScissor(box.x(), box.y(), box.width(), box.height());
@@ -81,7 +82,7 @@ void Renderer::render(const Engine& engine, int width, int height) {
 }
 
 void Renderer::draw(const Engine& engine, const Letterbox& box, const ReferenceRect& clip) {
-  scene_.draw(clip, overlay_.opaque());
+  scene_.draw(box, clip, overlay_.opaque(), overlay_.cover());
   effects_.draw(engine, box.width(), box.height());
   overlay_.draw(box, clip);
   glDisable(GL_SCISSOR_TEST);

@@ -1,6 +1,7 @@
 #include "viewer/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -329,14 +330,33 @@ void SceneRenderer::prepare(const Engine& engine, int width, int height) {
   if (!lineVertices_.empty()) changes_ = true;
 }
 
-void SceneRenderer::draw(const Engine& engine, int width, int height) {
-  prepare(engine, width, height);
-  draw(Rect{0.0f, 0.0f, Letterbox::kReferenceWidth, Letterbox::kReferenceHeight}, {});
-}
-
-void SceneRenderer::draw(const Rect& clip, const std::vector<Rect>& opaque) {
+void SceneRenderer::draw(const Letterbox& box, const Rect& clip, const std::vector<Rect>& opaque,
+                         const Rect& cover) {
   drawCalls_ = 0;
   if (!camera_) return;
+  // The clip in framebuffer pixels, and the pixels whose centres lie inside the cover.
+  const float s = box.scale();
+  const int cx0 = static_cast<int>(std::lround(box.x() + clip.x0 * s));
+  const int cy0 = static_cast<int>(std::lround(box.y() + clip.y0 * s));
+  const int cx1 = static_cast<int>(std::lround(box.x() + clip.x1 * s));
+  const int cy1 = static_cast<int>(std::lround(box.y() + clip.y1 * s));
+  auto first = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f + 1e-3f)); };
+  auto end = [](float edge) { return static_cast<int>(std::floor(edge - 0.5f - 1e-3f)) + 1; };
+  int kx0 = std::max(cx0, first(box.x() + cover.x0 * s)), kx1 = std::min(cx1, end(box.x() + cover.x1 * s));
+  int ky0 = std::max(cy0, first(box.y() + cover.y0 * s)), ky1 = std::min(cy1, end(box.y() + cover.y1 * s));
+  if (kx0 >= kx1 || ky0 >= ky1) kx0 = kx1 = ky0 = ky1 = cx0;  // covers nothing: one strip
+  // Around the covered pixels: below, above, left and right of them.
+  const int strips[4][4] = {{cx0, cy0, cx1, ky0}, {cx0, ky1, cx1, cy1}, {cx0, ky0, kx0, ky1}, {kx1, ky0, cx1, ky1}};
+  auto eachStrip = [&](const std::vector<Draw>& draws) {
+    for (const auto& st : strips) {
+      if (st[0] >= st[2] || st[1] >= st[3]) continue;
+      glScissor(st[0], st[1], st[2] - st[0], st[3] - st[1]);
+      const Rect r{(st[0] - box.x()) / s, (st[1] - box.y()) / s, (st[2] - box.x()) / s, (st[3] - box.y()) / s};
+      for (const Draw& d : draws)
+        if (!hidden(d, r, opaque)) drawOne(d);
+    }
+    glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
+  };
   glUseProgram(program_.id());
   glUniform3fv(uLight_, 1, glm::value_ptr(kLight));
   glEnable(GL_DEPTH_TEST);
@@ -344,16 +364,14 @@ void SceneRenderer::draw(const Rect& clip, const std::vector<Rect>& opaque) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CCW);
-  for (const Draw& d : opaque_)
-    if (!hidden(d, clip, opaque)) drawOne(d);
+  eachStrip(opaque_);
   glDisable(GL_CULL_FACE);
   if (!translucent_.empty()) {
     // Seen from either side, over what is opaque, without hiding each other.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Draw& d : translucent_)
-      if (!hidden(d, clip, opaque)) drawOne(d);
+    eachStrip(translucent_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

@@ -29,6 +29,7 @@
 namespace ts {
 
 class Engine;
+class Letterbox;
 class SceneObject;
 
 class SceneRenderer {
@@ -44,11 +45,11 @@ class SceneRenderer {
   // on screen. changes() is true when it cannot tell (meshes built at run time).
   uint64_t signature() const { return signature_; }
   bool changes() const { return changes_; }
-  // Into the current viewport; depth on, culling on. Meshes wholly outside `clip` or under
-  // the union of `opaque` (disjoint rectangles drawn over the scene later) are left out.
-  void draw(const Rect& clip, const std::vector<Rect>& opaque);
-  // Both at once, nothing left out.
-  void draw(const Engine& engine, int width, int height);
+  // Into the current viewport, which the letterbox describes, and its scissor box `clip`;
+  // depth on, culling on. Meshes wholly outside `clip` or under the union of `opaque`
+  // (disjoint rectangles drawn over the scene later) are left out, and no mesh draws the
+  // pixels under `cover` (one of them).
+  void draw(const Letterbox& box, const Rect& clip, const std::vector<Rect>& opaque, const Rect& cover);
   size_t drawCalls() const { return drawCalls_; }
 
  private:
