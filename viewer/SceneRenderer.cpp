@@ -46,6 +46,37 @@ void main() {
 }
 )";
 
+// Meshes of flat faces (boxes, planes, quads) have one normal a face, so the light is the
+// same all over a face and is worked out once a vertex: a pixel costs the software renderer
+// a third of a lit one.
+const char* kFlatVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_mvp;
+uniform mat3 u_normal;
+uniform vec4 u_color;
+uniform vec3 u_light;
+flat out vec4 v_color;
+void main() {
+  vec3 n = normalize(u_normal * a_normal);
+  float sun = max(dot(n, -u_light), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  v_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), u_color.a);
+  vec4 p = u_mvp * vec4(a_pos, 1.0);
+  gl_Position = vec4(p.xy, 0.5 * (p.z + p.w), p.w);
+}
+)";
+
+const char* kFlatFragment = R"(
+flat in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
+bool flatFaced(PrimitiveMesh mesh) {
+  return mesh == PrimitiveMesh::Cube || mesh == PrimitiveMesh::Plane || mesh == PrimitiveMesh::Quad;
+}
+
 // The mesh pushed out on screen by the outline's width. The push follows the direction from
 // the mesh's centre to the vertex, turned like a normal by the object's placement: every
 // built-in mesh is convex about its centre, so that is outwards everywhere, it is the same
@@ -118,11 +149,17 @@ const glm::vec3 kLight = glm::normalize(glm::vec3(0.35f, -0.75f, 0.55f));
 }  // namespace
 
 SceneRenderer::SceneRenderer()
-    : program_("scene", kVertex, kFragment), outlineProgram_("outline", kOutlineVertex, kOutlineFragment) {
+    : program_("scene", kVertex, kFragment),
+      flatProgram_("scene flat", kFlatVertex, kFlatFragment),
+      outlineProgram_("outline", kOutlineVertex, kOutlineFragment) {
   uMvp_ = program_.uniform("u_mvp");
   uNormal_ = program_.uniform("u_normal");
   uColor_ = program_.uniform("u_color");
   uLight_ = program_.uniform("u_light");
+  fMvp_ = flatProgram_.uniform("u_mvp");
+  fNormal_ = flatProgram_.uniform("u_normal");
+  fColor_ = flatProgram_.uniform("u_color");
+  fLight_ = flatProgram_.uniform("u_light");
   uOutlineMvp_ = outlineProgram_.uniform("u_mvp");
   uOutlineViewProjection_ = outlineProgram_.uniform("u_vp");
   uOutlineNormal_ = outlineProgram_.uniform("u_normal");
@@ -287,9 +324,12 @@ bool SceneRenderer::hidden(const Draw& d, const Rect& clip, const std::vector<Re
 }
 
 void SceneRenderer::drawOne(const Draw& d) {
-  glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(d.mvp));
-  glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(d.normal));
-  glUniform4fv(uColor_, 1, glm::value_ptr(d.colour));
+  const bool flat = !d.mesh && flatFaced(d.primitive);
+  const ShaderProgram& p = flat ? flatProgram_ : program_;
+  if (current_ != p.id()) glUseProgram(current_ = p.id());
+  glUniformMatrix4fv(flat ? fMvp_ : uMvp_, 1, GL_FALSE, glm::value_ptr(d.mvp));
+  glUniformMatrix3fv(flat ? fNormal_ : uNormal_, 1, GL_FALSE, glm::value_ptr(d.normal));
+  glUniform4fv(flat ? fColor_ : uColor_, 1, glm::value_ptr(d.colour));
   if (d.mesh) runtime_.draw(*d.mesh);
   else meshes_.draw(d.primitive, d.detail);
   ++drawCalls_;
@@ -357,7 +397,9 @@ void SceneRenderer::draw(const Letterbox& box, const Rect& clip, const std::vect
     }
     glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
   };
-  glUseProgram(program_.id());
+  glUseProgram(flatProgram_.id());
+  glUniform3fv(fLight_, 1, glm::value_ptr(kLight));
+  glUseProgram(current_ = program_.id());
   glUniform3fv(uLight_, 1, glm::value_ptr(kLight));
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

@@ -82,6 +82,9 @@ class SceneRenderer {
   std::vector<DebugLineVertex> lineVertices_;
   ShaderProgram program_;
   GLint uMvp_, uNormal_, uColor_, uLight_;
+  ShaderProgram flatProgram_;
+  GLint fMvp_, fNormal_, fColor_, fLight_;
+  GLuint current_ = 0;  // the program in use while drawing
   ShaderProgram outlineProgram_;
   GLint uOutlineMvp_, uOutlineViewProjection_, uOutlineNormal_, uOutlineColor_, uOutlineWidth_;
   glm::mat4 viewProjection_{1.0f};
