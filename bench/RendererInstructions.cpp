@@ -3,7 +3,7 @@
 // shader compiling, the glyph atlas and warm-up frames stay outside the count:
 //
 //   LP_NUM_THREADS=0 xvfb-run -a valgrind --tool=callgrind --toggle-collect='countedFrame*'
-//       build/release/bench/RendererInstructions LEVEL FRAMES [moving|still|whole] [PNG]
+//       build/release/bench/RendererInstructions LEVEL FRAMES [moving|still|whole] [PNG|window]
 //
 // and the total divided by FRAMES is the figure (scripts/renderer-instructions does both).
 // Level 1 is eight seconds in (its four bubbles, the room and Mia), level 5 ten seconds in,
@@ -11,7 +11,8 @@
 // between the counted frames, outside the count, so a typing dot or a fade changes on screen
 // (on level 5 a key is pressed every eighth frame: its letter typed, its preview shown);
 // "still" draws the same moment again; "whole" plays on as "moving" does and draws each
-// frame whole, as when the 3D picture changes. PNG, when given, receives the last frame.
+// frame whole, as when the 3D picture changes. PNG, when given, receives the last frame;
+// "window" draws into the hidden window's own framebuffer instead of one off screen.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -71,9 +72,10 @@ int main(int argc, char** argv) {
   const int frames = argc > 2 ? std::atoi(argv[2]) : 20;
   const char* mode = argc > 3 ? argv[3] : "moving";
   const bool moving = std::strcmp(mode, "still") != 0, whole = std::strcmp(mode, "whole") == 0;
-  const char* png = argc > 4 ? argv[4] : nullptr;
+  const bool intoWindow = argc > 4 && std::strcmp(argv[4], "window") == 0;
+  const char* png = argc > 4 && !intoWindow ? argv[4] : nullptr;
   if ((level != 1 && level != 5) || frames <= 0 || (!whole && moving && std::strcmp(mode, "moving") != 0)) {
-    std::fprintf(stderr, "usage: RendererInstructions 1|5 FRAMES [moving|still|whole] [PNG]\n");
+    std::fprintf(stderr, "usage: RendererInstructions 1|5 FRAMES [moving|still|whole] [PNG|window]\n");
     return 2;
   }
   ts::Window::Options wo;
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
   auto engine = chatLevel(level);
   ts::Renderer renderer;
   ts::OffscreenTarget target(kWidth, kHeight);
-  target.bind();
+  if (!intoWindow) target.bind();
   for (int f = 0; f < 5; ++f) {  // warm-up: shaders specialised, buffers grown, textures loaded
     renderer.render(*engine, kWidth, kHeight);
     glFinish();

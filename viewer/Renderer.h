@@ -3,10 +3,10 @@
 // letterbox, the view camera's background inside it, the 3D scene, then the overlay.
 // Needs a current OpenGL 3.3 core / ES 3.0 context for its whole life.
 //
-// Frames are drawn into a framebuffer of the renderer's own and copied to the bound one. A
-// frame whose 3D picture is the last one's (same meshes in the same places, no effects)
+// A frame whose 3D picture is the last one's (same meshes in the same places, no effects)
 // draws again only the box around what changed in the overlay, a typing dot or a fading
-// bubble; the software renderer then shades that box and copies the rest.
+// bubble, into a frame the renderer keeps, and copies that to the bound framebuffer; the
+// software renderer then shades only that box. Other frames are drawn whole.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,11 +44,13 @@ class Renderer {
 
  private:
   void draw(const Engine& engine, const Letterbox& box, const ReferenceRect& clip);
+  void drawWhole(const Engine& engine, const Letterbox& box, const Vec4& bg, int width, int height);
 
   SceneRenderer scene_;
   EffectRenderer effects_;
   OverlayRenderer overlay_;
-  std::unique_ptr<OffscreenTarget> frame_;  // the last frame
+  std::unique_ptr<OffscreenTarget> frame_;
+  bool kept_ = false;  // frame_ holds the last frame
   uint64_t picture_ = 0;  // its 3D picture's signature
   bool effectsBefore_ = false;
   bool redrawAll_ = true;
