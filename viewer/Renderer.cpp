@@ -90,7 +90,8 @@ void Renderer::drawWhole(const Engine& engine, const Letterbox& box, const Vec4&
 
 void Renderer::draw(const Engine& engine, const Letterbox& box, const ReferenceRect& clip) {
   scene_.draw(box, clip, overlay_.opaque(), overlay_.cover());
-  effects_.draw(engine, box.width(), box.height());
+  const std::array<ScissorBox, 4> strips = stripsAround(box, clip, overlay_.cover());
+  effects_.draw(engine, box.width(), box.height(), &strips);
   overlay_.draw(box, clip);
   glDisable(GL_SCISSOR_TEST);
 }

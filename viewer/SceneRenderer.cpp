@@ -13,6 +13,7 @@
 #include "engine/render/ProceduralMesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/runtime/Engine.h"
+#include "viewer/CoverStrips.h"
 #include "viewer/Letterbox.h"
 
 namespace ts {
@@ -374,28 +375,18 @@ void SceneRenderer::draw(const Letterbox& box, const Rect& clip, const std::vect
                          const Rect& cover) {
   drawCalls_ = 0;
   if (!camera_) return;
-  // The clip in framebuffer pixels, and the pixels whose centres lie inside the cover.
   const float s = box.scale();
-  const int cx0 = static_cast<int>(std::lround(box.x() + clip.x0 * s));
-  const int cy0 = static_cast<int>(std::lround(box.y() + clip.y0 * s));
-  const int cx1 = static_cast<int>(std::lround(box.x() + clip.x1 * s));
-  const int cy1 = static_cast<int>(std::lround(box.y() + clip.y1 * s));
-  auto first = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f + 1e-3f)); };
-  auto end = [](float edge) { return static_cast<int>(std::floor(edge - 0.5f - 1e-3f)) + 1; };
-  int kx0 = std::max(cx0, first(box.x() + cover.x0 * s)), kx1 = std::min(cx1, end(box.x() + cover.x1 * s));
-  int ky0 = std::max(cy0, first(box.y() + cover.y0 * s)), ky1 = std::min(cy1, end(box.y() + cover.y1 * s));
-  if (kx0 >= kx1 || ky0 >= ky1) kx0 = kx1 = ky0 = ky1 = cx0;  // covers nothing: one strip
-  // Around the covered pixels: below, above, left and right of them.
-  const int strips[4][4] = {{cx0, cy0, cx1, ky0}, {cx0, ky1, cx1, cy1}, {cx0, ky0, kx0, ky1}, {kx1, ky0, cx1, ky1}};
+  const ScissorBox c = pixelsOf(box, clip);
+  const std::array<ScissorBox, 4> strips = stripsAround(box, clip, cover);
   auto eachStrip = [&](const std::vector<Draw>& draws) {
-    for (const auto& st : strips) {
-      if (st[0] >= st[2] || st[1] >= st[3]) continue;
-      glScissor(st[0], st[1], st[2] - st[0], st[3] - st[1]);
-      const Rect r{(st[0] - box.x()) / s, (st[1] - box.y()) / s, (st[2] - box.x()) / s, (st[3] - box.y()) / s};
+    for (const ScissorBox& st : strips) {
+      if (st.empty()) continue;
+      glScissor(st.x0, st.y0, st.x1 - st.x0, st.y1 - st.y0);
+      const Rect r{(st.x0 - box.x()) / s, (st.y0 - box.y()) / s, (st.x1 - box.x()) / s, (st.y1 - box.y()) / s};
       for (const Draw& d : draws)
         if (!hidden(d, r, opaque)) drawOne(d);
     }
-    glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
+    glScissor(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
   };
   glUseProgram(flatProgram_.id());
   glUniform3fv(fLight_, 1, glm::value_ptr(kLight));
