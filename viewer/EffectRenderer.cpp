@@ -244,7 +244,7 @@ void EffectRenderer::issue(const glm::mat4& viewProj, const glm::mat4& projectio
       glUniform1f(pSize_, p->size);
       glUniform1f(pLifetime_, p->lifetime);
       glUniform4fv(pColor_, 1, glm::value_ptr(p->color));
-      const int n = std::min(p->count, Particles::kMaxParticles);
+      const int n = p->burstCount();
       glDrawArrays(GL_POINTS, 0, n);
       ++drawCalls_;
     }
