@@ -193,7 +193,7 @@ void EffectRenderer::draw(const Engine& engine, int width, int height, const std
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, ribbon_.size() * sizeof(RibbonVertex), ribbon_.data());
   }
-  for (const Particles* p : bursts) particles_ += static_cast<size_t>(std::min(p->count, Particles::kMaxParticles));
+  for (const Particles* p : bursts) particles_ += static_cast<size_t>(p->burstCount());
   GLint scissor[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_SCISSOR_BOX, scissor);
   for (size_t k = 0; k < (strips ? strips->size() : 1); ++k) {

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "engine/overlay/Overlay.h"
 #include "tests/harness/Harness.h"
@@ -13,18 +14,16 @@
 namespace ts {
 namespace {
 
-constexpr int kWidth = 540, kHeight = 960;
-
 class TwoRenderers {
  public:
-  TwoRenderers() : window_([] {
+  explicit TwoRenderers(int width = 540, int height = 960) : width_(width), height_(height), window_([] {
     Window::Options o;
     o.visible = false;
     return o;
   }()) {
     kept_ = std::make_unique<Renderer>();
     whole_ = std::make_unique<Renderer>();
-    target_ = std::make_unique<OffscreenTarget>(kWidth, kHeight);
+    target_ = std::make_unique<OffscreenTarget>(width, height);
   }
   ~TwoRenderers() {
     target_.reset();
@@ -40,8 +39,9 @@ class TwoRenderers {
     size_t i = 0;
     while (keptImage_.rgba[i] == wholeImage_.rgba[i]) ++i;
     const size_t px = i / 4;
-    return ::testing::AssertionFailure() << "frame " << frame << " differs first at pixel ("
-                                         << px % kWidth << ", " << px / kWidth << ")";
+    return ::testing::AssertionFailure() << width_ << " x " << height_ << ", frame " << frame
+                                         << " differs first at pixel (" << px % width_ << ", "
+                                         << px / width_ << ")";
   }
   Renderer& kept() { return *kept_; }
   Renderer& whole() { return *whole_; }
@@ -49,10 +49,11 @@ class TwoRenderers {
  private:
   void shoot(Renderer& r, const Engine& engine, Image& out) {
     target_->bind();
-    r.render(engine, kWidth, kHeight);
+    r.render(engine, width_, height_);
     target_->read(out);
     OffscreenTarget::unbind();
   }
+  int width_, height_;
   Window window_;
   std::unique_ptr<Renderer> kept_, whole_;
   std::unique_ptr<OffscreenTarget> target_;
@@ -88,8 +89,11 @@ TEST(IncrementalFrames, MatchWholeFramesThroughAChat) {
   }
 }
 
-TEST(IncrementalFrames, MatchWholeFramesWhileTyping) {
-  TwoRenderers r;
+// Also in windows of other shapes, with bars beside or above the game.
+class IncrementalTyping : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(IncrementalTyping, MatchesWholeFrames) {
+  TwoRenderers r(GetParam().first, GetParam().second);
   auto h = level(5);
   h->runFor(10.0);
   const std::string typed = "not tonight";
@@ -107,6 +111,9 @@ TEST(IncrementalFrames, MatchWholeFramesWhileTyping) {
     ASSERT_TRUE(r.same(h->engine(), f));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IncrementalTyping,
+                         ::testing::Values(std::pair{540, 960}, std::pair{720, 1000}, std::pair{360, 900}));
 
 }  // namespace
 }  // namespace ts
