@@ -9,7 +9,9 @@
 namespace ts {
 
 void ChaseLevel::onFrame() {
-  if (!ended() && cone->detected()) Lose();
+  if (ended() || !cone->detected()) return;
+  if (reason && !seenText.empty()) reason->setText(seenText);
+  Lose();
 }
 
 void ChaseLevel::onPhysicsStep() {
@@ -69,6 +71,8 @@ void ChaseLevel::describe(ClassBinder<ChaseLevel>& d) {
       .field("player", &ChaseLevel::player)
       .field("walls", &ChaseLevel::walls).optional()
       .field("playerRadius", &ChaseLevel::playerRadius).optional().atLeast(0.0)
+      .field("reason", &ChaseLevel::reason).optional()
+      .field("seenText", &ChaseLevel::seenText).optional()
       .op("Win", &ChaseLevel::Win)
       .op("Lose", &ChaseLevel::Lose)
       .op("Continue", &ChaseLevel::Continue)

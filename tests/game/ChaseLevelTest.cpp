@@ -103,7 +103,8 @@ TEST(ChaseLevel, WithoutAPlayerWalkTheEndingFailsByNameAndShowsNoPanel) {
 }
 
 // The chase scene of the build: a banana's slip plays "fall1", whose end calls the level's
-// Lose through the graph's event; the runners are gone and the panel offers Retry.
+// Lose through the graph's event; the runners are gone and the panel offers Retry with its
+// own line.
 TEST(ChaseScene, SlippingOnABananaEndsOnTheLosePanelThroughTheFallsEvent) {
   for (double dt : {1.0 / 60, 1.0 / 30}) {
     auto h = test::SceneHarness::gameBuild({.boot = false});
@@ -127,6 +128,8 @@ TEST(ChaseScene, SlippingOnABananaEndsOnTheLosePanelThroughTheFallsEvent) {
     // animation phase, so up to one frame late.
     EXPECT_NEAR(*lost - *slipped, 2.2, dt + 1e-6) << dt;
     EXPECT_FALSE(h->whenActive("Canvas/Win").has_value());
+    for (const auto& e : h->events("text"))  // the panel keeps its own line, which tells the fall
+      EXPECT_NE(e.str("obj"), "Canvas/Lose/Message") << dt;
   }
 }
 
