@@ -18,7 +18,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 #include "engine/core/Errors.h"
@@ -30,20 +29,16 @@
 namespace ts {
 namespace {
 
-// An ASCII file is parsed in place, in a copy padded with zeros: scans may then read a
-// whole block past any byte up to the end without a bounds check.
-constexpr size_t kPadding = 32;
-struct PaddedStream : rapidjson::InsituStringStream {
-  explicit PaddedStream(char* text) : rapidjson::InsituStringStream(text) {}
-};
+inline bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// The first byte from `p` on that is not a blank (the padding's zero stops it).
-inline char* skipBlanks(char* p) {
-  if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return p;
+// The first byte of [p, end) that is not a blank, or `end`. Scene files are indented, so a
+// fifth of parsing went to skipping blanks one checked read at a time.
+inline const char* skipBlanks(const char* p, const char* end) {
+  if (p == end || !isBlank(*p)) return p;
 #ifdef __SSE2__
   const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
                 tab = _mm_set1_epi8('\t');
-  for (;; p += 16) {
+  for (; end - p >= 16; p += 16) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, lf)),
                                        _mm_or_si128(_mm_cmpeq_epi8(s, cr), _mm_cmpeq_epi8(s, tab)));
@@ -51,30 +46,31 @@ inline char* skipBlanks(char* p) {
       return p + __builtin_ctz(other);
   }
 #else
-  for (;;) {
-    for (uint64_t word; (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
-    if (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
-    else return p;
-  }
+  for (uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
 #endif
+  while (p < end && isBlank(*p)) ++p;
+  return p;
 }
 
-// The first byte from `p` on that ends a run of plain string characters: a quote, a
-// backslash or a control character (the padding's zero among them).
-inline char* skipPlain(char* p) {
+// The length of the run of plain string bytes at the start of [p, end): up to a quote, a
+// backslash, a control byte or a byte above ASCII (a file of ASCII alone has none).
+inline size_t plainRun(const char* p, const char* end) {
+  const char* const start = p;
 #ifdef __SSE2__
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
-  for (;; p += 16) {
+  for (; end - p >= 16; p += 16) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // ASCII alone, so a signed compare finds the bytes below 0x20.
+    // A signed compare: below 0x20 or above 0x7f.
     const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, backslash)),
                                       _mm_cmpgt_epi8(space, s));
-    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop))) return p + __builtin_ctz(m);
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop)))
+      return static_cast<size_t>(p - start) + __builtin_ctz(m);
   }
-#else
-  while (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
-  return p;
 #endif
+  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+         static_cast<unsigned char>(*p) < 0x80)
+    ++p;
+  return static_cast<size_t>(p - start);
 }
 
 }  // namespace
@@ -82,38 +78,22 @@ inline char* skipPlain(char* p) {
 
 namespace rapidjson {
 
-// Copied into locals as RapidJSON's own in-place stream is (its numbers need the copy).
-template <>
-struct StreamTraits<ts::PaddedStream> {
-  enum { copyOptimization = 1 };
-};
-
-template <>
-inline void SkipWhitespace(ts::PaddedStream& is) {
-  is.src_ = ts::skipBlanks(is.src_);
-}
-
-// Until a string's first escape its bytes stay where they are: skipped, not copied.
-template <>
-template <>
-inline void GenericReader<UTF8<>, UTF8<>, ts::JsonAllocator>::ScanCopyUnescapedString(ts::PaddedStream& is,
-                                                                                      ts::PaddedStream& os) {
-  if (is.src_ == is.dst_) is.src_ = is.dst_ = ts::skipPlain(is.src_);
-}
-
-// Scene files are indented, so a fifth of parsing went to skipping blanks one checked
-// read at a time; over the bytes in place, eight spaces of indent go at once.
 template <>
 inline void SkipWhitespace(EncodedInputStream<UTF8<>, MemoryStream>& is) {
+  is.is_.src_ = ts::skipBlanks(is.is_.src_, is.is_.end_);
+}
+
+// Strings are copied a run of plain bytes at a time; the parser's byte loop takes the rest
+// (escapes, the closing quote, errors). Only a parse without UTF-8 checks calls this.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, ts::JsonAllocator>::ScanCopyUnescapedString(
+    EncodedInputStream<UTF8<>, MemoryStream>& is, StackStream<char>& os) {
   MemoryStream& m = is.is_;
-  const char* p = m.src_;
-  const char* const end = m.end_;
-  for (;;) {
-    for (uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
-    if (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
-    else break;
+  if (const size_t n = ts::plainRun(m.src_, m.end_)) {
+    std::memcpy(os.Push(static_cast<SizeType>(n)), m.src_, n);
+    m.src_ += n;
   }
-  m.src_ = p;
 }
 
 }  // namespace rapidjson
@@ -148,7 +128,6 @@ void JsonAllocator::Free(void* p) noexcept { std::free(p); }
 namespace {
 
 using Input = rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream>;
-using InPlace = PaddedStream;
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator>;
 // Numbers reach the handler as text and are converted there: RapidJSON's own exact
 // conversion computes with an undefined bit count for a zero with a large exponent ("0e300").
@@ -156,31 +135,19 @@ constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjs
 
 // Checking each byte of every string as UTF-8 is a fifth of the parse; a file of ASCII
 // alone (most scenes) is valid UTF-8 as it stands, and a word-at-a-time scan proves it.
-// Such a file is parsed in place, in a copy the document owns: its strings are then
-// referred to rather than copied, and scanned sixteen bytes at a time.
-constexpr unsigned kParseAsciiFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
+constexpr unsigned kParseAsciiFlags = rapidjson::kParseNumbersAsStringsFlag;
 
-// ASCII without a NUL byte: the in-place parser takes a NUL for the end of the text.
-bool isPlainAscii(std::string_view text) {
+bool isAscii(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   for (; end - p >= 8; p += 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    // A high bit of its own, or one that a zero byte borrows into.
-    if ((word | (word - kOnes)) & kHighs) return false;
+    if (word & 0x8080808080808080ull) return false;
   }
   for (; p < end; ++p)
-    if (*p == '\0' || (static_cast<unsigned char>(*p) & 0x80)) return false;
+    if (static_cast<unsigned char>(*p) & 0x80) return false;
   return true;
-}
-
-// Just past the closing quote of the string whose characters begin at `start`.
-size_t pastString(std::string_view text, size_t start) {
-  size_t i = start;
-  while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-  return std::min(i + 1, text.size());
 }
 
 [[noreturn]] void throwAt(std::string_view text, size_t offset, const std::string& file,
@@ -197,10 +164,9 @@ constexpr int kMaxDepth = 256;
 // Objects with more keys than this look keys up in a hash set instead of comparing them all.
 constexpr size_t kLinearKeys = 32;
 
-template <class Stream>
 class CheckingHandler {
  public:
-  CheckingHandler(JsonDocument& doc, Stream& input) : doc_(doc), input_(input) {}
+  CheckingHandler(JsonDocument& doc, const Input& input) : doc_(doc), input_(input) {}
   bool tooDeep() const { return tooDeep_; }
   bool duplicate() const { return duplicate_; }
   const std::string& duplicateKey() const { return duplicateKey_; }
@@ -282,49 +248,34 @@ class CheckingHandler {
     return false;
   }
 
-  // Parsed in place, a key stays where it is in the text; otherwise it is copied.
-  static constexpr bool kKeysStay = std::is_same_v<Stream, PaddedStream>;
-  std::string_view span(size_t i) const {
-    return kKeysStay ? std::string_view(reinterpret_cast<const char*>(spans_[i].first), spans_[i].second)
-                     : std::string_view(chars_.data() + spans_[i].first, spans_[i].second);
-  }
-
   bool newKey(std::string_view key) {
     Level& level = levels_.back();
     bool seen = false;
     if (level.many) {
       seen = !level.many->emplace(key).second;
     } else {
-      for (size_t i = level.firstSpan; i < spans_.size() && !seen; ++i) {
-        const std::string_view other = span(i);
-        seen = other.size() == key.size() && std::memcmp(other.data(), key.data(), key.size()) == 0;
-      }
+      for (size_t i = level.firstSpan; i < spans_.size() && !seen; ++i)
+        seen = std::string_view(chars_.data() + spans_[i].first, spans_[i].second) == key;
       if (!seen) {
-        if constexpr (kKeysStay) {
-          spans_.emplace_back(reinterpret_cast<size_t>(key.data()), key.size());
-        } else {
-          spans_.emplace_back(chars_.size(), key.size());
-          chars_.append(key);
-        }
+        spans_.emplace_back(chars_.size(), key.size());
+        chars_.append(key);
         if (spans_.size() - level.firstSpan > kLinearKeys) {
           level.many = std::make_unique<std::unordered_set<std::string>>();
-          for (size_t i = level.firstSpan; i < spans_.size(); ++i) level.many->emplace(span(i));
+          for (size_t i = level.firstSpan; i < spans_.size(); ++i)
+            level.many->emplace(chars_.data() + spans_[i].first, spans_[i].second);
         }
       }
     }
     if (seen) {
       duplicate_ = true;
       duplicateKey_ = std::string(key);
-      // The parser reads from a copy of an in-place stream, so the key's own place is
-      // what is known here; the message's offset, past the key, is found from it.
-      if constexpr (kKeysStay) duplicateOffset_ = static_cast<size_t>(key.data() - input_.head_);
-      else duplicateOffset_ = input_.Tell();
+      duplicateOffset_ = input_.Tell();
     }
     return !seen;
   }
 
   JsonDocument& doc_;
-  Stream& input_;
+  const Input& input_;
   int depth_ = 0;
   bool tooDeep_ = false;
   bool numberTooBig_ = false;
@@ -471,43 +422,25 @@ void parseJson(JsonDocument& doc, std::string_view text, const std::string& file
   bool tooDeep = false, duplicate = false, numberTooBig = false;
   std::string duplicateKey;
   size_t duplicateOffset = 0;
-  auto finish = [&](const auto& handler) {
+  auto parse = [&](JsonDocument& target) {
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    Input input(stream);
+    CheckingHandler handler(target, input);
+    bool ok = isAscii(text) ? !reader.Parse<kParseAsciiFlags>(input, handler).IsError()
+                            : !reader.Parse<kParseFlags>(input, handler).IsError();
     tooDeep = handler.tooDeep();
     duplicate = handler.duplicate();
     numberTooBig = handler.numberTooBig();
     duplicateKey = handler.duplicateKey();
     duplicateOffset = handler.duplicateOffset();
+    return ok;
   };
-  const bool inPlace = isPlainAscii(text);
-  if (inPlace) {
-    const size_t size = text.size() + 1 + kPadding;
-    char* copy = static_cast<char*>(doc.GetAllocator().Malloc(size));
-    std::memcpy(copy, text.data(), text.size());
-    std::memset(copy + text.size(), 0, size - text.size());
-    auto parse = [&](JsonDocument& target) {
-      InPlace input(copy);
-      CheckingHandler<InPlace> handler(target, input);
-      const bool ok = !reader.Parse<kParseAsciiFlags>(input, handler).IsError();
-      finish(handler);
-      return ok;
-    };
-    doc.Populate(parse);
-  } else {
-    auto parse = [&](JsonDocument& target) {
-      rapidjson::MemoryStream stream(text.data(), text.size());
-      Input input(stream);
-      CheckingHandler<Input> handler(target, input);
-      const bool ok = !reader.Parse<kParseFlags>(input, handler).IsError();
-      finish(handler);
-      return ok;
-    };
-    doc.Populate(parse);
-  }
+  doc.Populate(parse);
   if (!reader.HasParseError()) return;
   if (tooDeep)
     throwAt(text, reader.GetErrorOffset(), file, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
   if (duplicate)
-    throwAt(text, inPlace ? pastString(text, duplicateOffset) : duplicateOffset, file, "the key \"" + duplicateKey + "\" is given twice in one object");
+    throwAt(text, duplicateOffset, file, "the key \"" + duplicateKey + "\" is given twice in one object");
   if (numberTooBig)
     throwAt(text, reader.GetErrorOffset(), file, rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig));
   throwAt(text, reader.GetErrorOffset(), file, rapidjson::GetParseError_En(reader.GetParseErrorCode()));
