@@ -90,10 +90,20 @@ template <>
 inline void GenericReader<UTF8<>, UTF8<>, ts::JsonAllocator>::ScanCopyUnescapedString(
     EncodedInputStream<UTF8<>, MemoryStream>& is, StackStream<char>& os) {
   MemoryStream& m = is.is_;
-  if (const size_t n = ts::plainRun(m.src_, m.end_)) {
-    std::memcpy(os.Push(static_cast<SizeType>(n)), m.src_, n);
-    m.src_ += n;
+  const size_t n = ts::plainRun(m.src_, m.end_);
+  char* out = static_cast<char*>(os.Push(static_cast<SizeType>(n)));
+  const char* in = m.src_;
+  // Most runs are a short name: two overlapping fixed-size copies, no call.
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    std::memcpy(out, in, n);
   }
+  m.src_ += n;
 }
 
 }  // namespace rapidjson
