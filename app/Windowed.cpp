@@ -36,6 +36,8 @@ std::string screenshotName() {
 // The pause screen: the frame dimmed, "Paused" and how to go on.
 void pausedLabels(std::vector<OverlayRenderer::Label>& out) {
   out.push_back({"", {540, 960}, {1080, 1920}, 0, {0, 0, 0, 0}, {0, 0, 0, 0.55f}});
+  // A card of its own, so that a panel's words under the dimming do not run through these.
+  out.push_back({"", {540, 960}, {860, 360}, 0, {0, 0, 0, 0}, {0.10f, 0.10f, 0.13f, 0.94f}});
   out.push_back({"Paused", {540, 1010}, {900, 140}, 110, {1, 1, 1, 1}});
   out.back().bold = true;
   out.push_back({"Press Escape to go on", {540, 880}, {900, 80}, 48, {1, 1, 1, 0.9f}});
@@ -46,7 +48,7 @@ void statsLabel(std::vector<OverlayRenderer::Label>& out, const Engine& engine, 
   std::snprintf(line, sizeof line, "%.1f ms  scene %d %s  clock %.2f s  real %.2f s", frameMs,
                 engine.scene().index(), engine.scene().name().c_str(), engine.sceneTime(),
                 engine.realTime());
-  out.push_back({line, {540, 1895}, {1080, 50}, 30, {1, 1, 1, 1}, {0, 0, 0, 0.6f}});
+  out.push_back({line, {540, 1895}, {1040, 50}, 30, {1, 1, 1, 1}, {0, 0, 0, 0.6f}});  // off the screen's edge
   out.back().align = TextAlign::Left;
 }
 }  // namespace

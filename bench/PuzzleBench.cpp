@@ -8,7 +8,7 @@
 //                   within 20 %), and the memory the copies hold (goal: the copies alone).
 //   TapOnThousand   a press on a scene of 1,000 tappable objects, from the screen point to the
 //                   script's tap hook (the ray cast through the physics world included):
-//                   goal at most 5 µs.
+//                   goal at most 5 µs, and no allocation once the first tap is done.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -144,13 +144,16 @@ void BM_TapOnThousand(benchmark::State& state) {
     points.emplace_back(s.x, s.y);
   }
   size_t k = 0;
-  const long long before = TapCounter::taps;
+  engine->tapAt(points[points.size() - 1]);
+  const long long before = TapCounter::taps, a0 = bench::allocations;
   for (auto _ : state) {
     benchmark::DoNotOptimize(engine->tapAt(points[k]));
     k = (k + 1) % points.size();
   }
   state.counters["hooks_reached"] =
       static_cast<double>(TapCounter::taps - before) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_tap"] =
+      static_cast<double>(bench::allocations - a0) / static_cast<double>(state.iterations());
   state.counters["goal_us"] = 5;
 }
 BENCHMARK(BM_TapOnThousand)->Unit(benchmark::kMicrosecond);

@@ -208,6 +208,45 @@ void BM_EndOwnedBy(benchmark::State& state) {
 }
 BENCHMARK(BM_EndOwnedBy)->Arg(10000);
 
+// Scripts removed one by one (destroyed copies), each having started one waiting sequence,
+// with n waiting in all; and one script that started n sequences removed at once.
+// The scripts are only compared by address.
+const ts::Component* fakeScript(const std::vector<char>& scripts, int i) {
+  return reinterpret_cast<const ts::Component*>(scripts.data() + i);
+}
+
+void BM_EndStartedByEach(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  Scheduler sched;
+  std::vector<char> scripts(static_cast<size_t>(n));
+  double ns = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) sched.start(waitFarAway(), kOwner, fakeScript(scripts, i));
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) sched.endStartedBy(fakeScript(scripts, i));
+    ns += nsSince(t0);
+  }
+  if (sched.waitingCount() != 0) state.SkipWithError("a sequence did not end");
+  state.counters["end_ns_per_script"] = ns / (static_cast<double>(state.iterations()) * n);
+}
+BENCHMARK(BM_EndStartedByEach)->Arg(100)->Arg(10000);
+
+void BM_EndStartedByOne(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  Scheduler sched;
+  std::vector<char> scripts(2);
+  for (int i = 0; i < n; ++i) sched.start(waitFarAway(), kOwner, fakeScript(scripts, 1));  // others'
+  double ns = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) sched.start(waitFarAway(), kOwner, fakeScript(scripts, 0));
+    auto t0 = std::chrono::steady_clock::now();
+    sched.endStartedBy(fakeScript(scripts, 0));
+    ns += nsSince(t0);
+  }
+  state.counters["end_ns_per_seq"] = ns / (static_cast<double>(state.iterations()) * n);
+}
+BENCHMARK(BM_EndStartedByOne)->Arg(10000);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -210,7 +210,7 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
       glUniform1f(pSize_, p->size);
       glUniform1f(pLifetime_, p->lifetime);
       glUniform4fv(pColor_, 1, glm::value_ptr(p->color));
-      const int n = std::min(p->count, Particles::kMaxParticles);
+      const int n = p->burstCount();
       glDrawArrays(GL_POINTS, 0, n);
       particles_ += static_cast<size_t>(n);
       ++drawCalls_;

@@ -97,7 +97,7 @@ void AnimationTransition::describe(RecordBinder<AnimationTransition>& d) {
 }
 
 void AnimationEvent::describe(RecordBinder<AnimationEvent>& d) {
-  d.kind("animation event").field("time", &AnimationEvent::time).field("call", &AnimationEvent::call);
+  d.kind("animation event").field("time", &AnimationEvent::time).operation("call", "args", &AnimationEvent::call);
 }
 
 void AnimationState::describe(RecordBinder<AnimationState>& d) {

@@ -3,7 +3,7 @@
 // Buttons, scene events and animation events call them; they run in the order given.
 // An operation that takes arguments is written with them, read and checked at load like
 // fields: {"call": "Phone#MobileHandler.EmoCo", "args": ["Canvas/Spot#ScreenRect", 0.5]}.
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,13 +13,24 @@
 namespace ts {
 
 struct OperationInfo;
+class CopyMap;
+
+// The arguments read for an operation, bound to it.
+class BoundArguments : public std::enable_shared_from_this<BoundArguments> {
+ public:
+  virtual ~BoundArguments() = default;
+  virtual void call(Component& target) const = 0;
+  // The arguments for a template's copy: those that refer into the template refer into the
+  // copy. May be these same arguments when none refers to anything.
+  virtual std::shared_ptr<const BoundArguments> copied(const CopyMap& map) const = 0;
+};
 
 struct BoundOperation {
   Ref<Component> target;
   const OperationInfo* operation = nullptr;
   std::string text;  // "Path#Class.Operation", as written in the scene data
   // The operation with its arguments, when it takes any; `args` is their JSON (for dumps).
-  std::function<void(Component&)> withArgs;
+  std::shared_ptr<const BoundArguments> withArgs;
   std::string args;
 
   // Throws MissingReference when the target (or an object or component argument) has been

@@ -53,8 +53,10 @@ class CopyMap {
 // part by giving its FieldTraits `static void copy(T& to, const T& from, const CopyMap&)`;
 // without one the value is assigned (numbers, text, sprites: nothing to re-point).
 template <class T>
+concept CopiedWithMap = requires(T& to, const T& from, const CopyMap& map) { FieldTraits<T>::copy(to, from, map); };
+template <class T>
 void copyField(T& to, const T& from, const CopyMap& map) {
-  if constexpr (requires { FieldTraits<T>::copy(to, from, map); }) FieldTraits<T>::copy(to, from, map);
+  if constexpr (CopiedWithMap<T>) FieldTraits<T>::copy(to, from, map);
   else to = from;
 }
 
@@ -228,6 +230,7 @@ struct FieldTraits<BoundOperation> : ScalarTraitsBase {
   static void copy(BoundOperation& to, const BoundOperation& from, const CopyMap& map) {
     to = from;
     FieldTraits<Ref<Component>>::copy(to.target, from.target, map);
+    if (from.withArgs) to.withArgs = from.withArgs->copied(map);
   }
 };
 

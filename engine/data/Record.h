@@ -40,7 +40,12 @@ struct RecordKey {
   std::string kind;
   bool required = true;
   virtual ~RecordKey() = default;
+  // A key whose value may be completed by a key beside it (an operation's "args").
+  std::string companion;
   virtual bool read(R& r, const JsonValue& v, LoadContext& ctx, std::string& error) const = 0;
+  virtual bool readWith(R&, const JsonValue&, const JsonValue&, LoadContext&, std::string& error) const {
+    return (error = "takes nothing beside it", false);
+  }
   virtual void write(const R& r, JsonWriter& w) const = 0;
   virtual void label(R& r) const = 0;
   virtual void copy(R& to, const R& from, const CopyMap& map) const = 0;
@@ -56,6 +61,11 @@ struct RecordDescription {
     for (const auto& k : keys)
       if (k->name == name) return k.get();
     return nullptr;
+  }
+  bool isCompanion(std::string_view name) const {
+    for (const auto& k : keys)
+      if (!k->companion.empty() && k->companion == name) return true;
+    return false;
   }
 };
 
@@ -79,6 +89,13 @@ class RecordBinder {
     d_.keys.push_back(std::move(k));
     return *this;
   }
+  // An operation whose arguments may also stand beside it, under `argsKey`:
+  //   {"time": 0.5, "call": "X", "args": [...]}  as  {"time": 0.5, "call": {"call": "X", "args": [...]}}
+  RecordBinder& operation(const char* name, const char* argsKey, BoundOperation R::*member) {
+    field(name, member);
+    d_.keys.back()->companion = argsKey;
+    return *this;
+  }
   // The key before may be left out (the struct's default stands).
   RecordBinder& optional() {
     d_.keys.back()->required = false;
@@ -96,6 +113,20 @@ class RecordBinder {
     T R::*member = nullptr;
     bool read(R& r, const JsonValue& v, LoadContext& ctx, std::string& error) const override {
       return FieldTraits<T>::read(r.*member, v, ctx, error);
+    }
+    bool readWith(R& r, const JsonValue& v, const JsonValue& beside, LoadContext& ctx,
+                  std::string& error) const override {
+      if constexpr (std::is_same_v<T, BoundOperation>) {
+        if (!v.IsString()) {
+          const std::string wanted = "the operation's name (\"Path#Class.Operation\"), as \"" + this->companion +
+                                     "\" stands beside it";
+          return (error = wrongType(wanted.c_str(), v), false);
+        }
+        r.*member = BoundOperation{};
+        return bindOperation(ctx, {v.GetString(), v.GetStringLength()}, &beside, r.*member, error);
+      } else {
+        return RecordKey<R>::readWith(r, v, beside, ctx, error);
+      }
     }
     void write(const R& r, JsonWriter& w) const override { FieldTraits<T>::write(r.*member, w); }
     void label(R& r) const override { FieldTraits<T>::label(r.*member, this->name.c_str()); }
@@ -134,9 +165,12 @@ struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {
     }
     for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
       std::string_view key(m->name.GetString(), m->name.GetStringLength());
-      if (!d.find(key)) {
+      if (!d.find(key) && !d.isCompanion(key)) {
         std::vector<std::string_view> names;
-        for (const auto& k : d.keys) names.push_back(k->name);
+        for (const auto& k : d.keys) {
+          names.push_back(k->name);
+          if (!k->companion.empty()) names.push_back(k->companion);
+        }
         return (error = "unknown key \"" + std::string(key) + "\" of " + d.kind + didYouMean(key, names), false);
       }
     }
@@ -146,7 +180,11 @@ struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {
         if (k->required) return (error = "missing " + k->name + " (" + k->kind + ")", false);
         continue;
       }
-      if (!k->read(out, it->value, ctx, error)) return (error = k->name + ": " + error, false);
+      auto beside = k->companion.empty() ? v.MemberEnd()
+                                         : v.FindMember(rapidjson::StringRef(k->companion.data(), k->companion.size()));
+      const bool read = beside == v.MemberEnd() ? k->read(out, it->value, ctx, error)
+                                                : k->readWith(out, it->value, beside->value, ctx, error);
+      if (!read) return (error = k->name + ": " + error, false);
     }
     return true;
   }

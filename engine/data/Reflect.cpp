@@ -92,7 +92,7 @@ void callOperation(Component& c, std::string_view operation) {
 void BoundOperation::call() const {
   if (!operation) throw SceneDataError("an operation is not bound");
   Component& c = target.get();
-  if (withArgs) withArgs(c);
+  if (withArgs) withArgs->call(c);
   else if (operation->call) operation->call(c);
   else throw SceneDataError(text + ": " + operation->signature() + " needs its arguments");
 }

@@ -55,9 +55,9 @@ struct OperationInfo {
   std::function<void(Component&)> call;
   // The kinds of its arguments, for messages ("ScreenRect", "number"); empty when none.
   std::vector<std::string> parameters;
-  // Reads the arguments (a JSON list) as fields are read, and gives the call with them
-  // bound; an empty function and `error` when they do not fit.
-  std::function<std::function<void(Component&)>(const JsonValue& args, LoadContext& ctx, std::string& error)> bind;
+  // Reads the arguments (a JSON list) as fields are read, and gives them bound to the
+  // operation; null and `error` when they do not fit.
+  std::function<std::shared_ptr<const BoundArguments>(const JsonValue& args, LoadContext& ctx, std::string& error)> bind;
 
   // "EmoCo(ScreenRect, number)"
   std::string signature() const;
@@ -155,25 +155,49 @@ class ClassBinder {
     // Run-time errors of a reference argument name the operation.
     auto label = std::make_shared<const std::string>(std::string(name) + " argument");
     info.bind = [fn, label](const JsonValue& args, LoadContext& ctx,
-                            std::string& error) -> std::function<void(Component&)> {
-      using Values = std::tuple<std::decay_t<Args>...>;
-      auto values = std::make_shared<Values>();
-      if (!readArguments(*values, args, ctx, error, std::index_sequence_for<Args...>{})) return {};
+                            std::string& error) -> std::shared_ptr<const BoundArguments> {
+      auto bound = std::make_shared<Arguments<R, Args...>>(fn, label);
+      if (!readArguments(bound->values, args, ctx, error, std::index_sequence_for<Args...>{})) return {};
       std::apply([&](auto&... v) { (FieldTraits<std::decay_t<decltype(v)>>::label(v, label->c_str()), ...); },
-                 *values);
-      return [fn, values, label](Component& c) {
-        C& script = static_cast<C&>(c);
-        if constexpr (std::is_void_v<R>)
-          std::apply([&](auto&... v) { (script.*fn)(v...); }, *values);
-        else
-          script.start(std::apply([&](auto&... v) { return (script.*fn)(v...); }, *values));
-      };
+                 bound->values);
+      return bound;
     };
     info_.operations.push_back(std::move(info));
     return *this;
   }
 
  private:
+  template <class R, class... Args>
+  struct Arguments : BoundArguments {
+    using Fn = R (C::*)(Args...);
+    Fn fn;
+    std::shared_ptr<const std::string> label;  // what the values' Refs are labelled with
+    std::tuple<std::decay_t<Args>...> values;
+
+    Arguments(Fn f, std::shared_ptr<const std::string> l) : fn(f), label(std::move(l)) {}
+    void call(Component& c) const override {
+      C& script = static_cast<C&>(c);
+      if constexpr (std::is_void_v<R>)
+        std::apply([&](const auto&... v) { (script.*fn)(v...); }, values);
+      else
+        script.start(std::apply([&](const auto&... v) { return (script.*fn)(v...); }, values));
+    }
+    std::shared_ptr<const BoundArguments> copied(const CopyMap& map) const override {
+      // Numbers and text have nothing to re-point: every copy shares them.
+      if constexpr (!(CopiedWithMap<std::decay_t<Args>> || ...)) {
+        return shared_from_this();
+      } else {
+        auto out = std::make_shared<Arguments>(fn, label);
+        copyValues(*out, map, std::index_sequence_for<Args...>{});
+        return out;
+      }
+    }
+    template <size_t... I>
+    void copyValues(Arguments& out, const CopyMap& map, std::index_sequence<I...>) const {
+      (copyField(std::get<I>(out.values), std::get<I>(values), map), ...);
+    }
+  };
+
   template <class Tuple, size_t... I>
   static bool readArguments(Tuple& values, const JsonValue& args, LoadContext& ctx, std::string& error,
                             std::index_sequence<I...>) {

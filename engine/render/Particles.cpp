@@ -36,6 +36,12 @@ Vec3 particleDirection(uint32_t seed, int32_t i) {
 }
 
 void Particles::play() {
+  burstCount_ = std::clamp(count, 0, kMaxParticles);
+  if (burstCount_ != count && !warnedCount_) {
+    warnedCount_ = true;
+    Log::warning(path() + ": count " + std::to_string(count) + " is outside 0 to " + std::to_string(kMaxParticles) +
+                 "; a burst sends out " + std::to_string(burstCount_));
+  }
   playing_ = true;
   startedAt_ = engine().scheduler().now();
   origin_ = object().position();
@@ -58,7 +64,7 @@ Vec3 Particles::particlePosition(int32_t i, float t) const {
 }
 
 void Particles::describe(ClassBinder<Particles>& d) {
-  d.field("count", &Particles::count).optional()
+  d.field("count", &Particles::count).optional().atLeast(0).atMost(kMaxParticles)
       .field("lifetime", &Particles::lifetime).optional()
       .field("speed", &Particles::speed).optional()
       .field("size", &Particles::size).optional()

@@ -16,7 +16,7 @@ namespace ts {
 
 class Particles : public Component {
  public:
-  int32_t count = 40;  // particles per burst; the viewer draws at most kMaxParticles
+  int32_t count = 40;  // particles per burst, at most kMaxParticles
   float lifetime = 1.2f;  // scaled seconds a particle lives
   float speed = 3.0f;  // units per second at the start
   float size = 0.15f;  // billboard edge, world units
@@ -25,8 +25,12 @@ class Particles : public Component {
 
   static constexpr int32_t kMaxParticles = 512;
 
+  // Sends out `count` particles; a count outside 0 to kMaxParticles set at run time is
+  // clamped, with a warning the first time.
   void play();
   void stop();
+  // The particles of the last burst (0 before the first play).
+  int32_t burstCount() const { return burstCount_; }
   // A burst is under way: played and not stopped, its particles not yet faded.
   bool isPlaying() const;
   // Number of plays since the scene was built.
@@ -47,6 +51,8 @@ class Particles : public Component {
   bool playing_ = false;
   double startedAt_ = 0.0;  // on the scheduler's timeline
   int32_t playCount_ = 0;
+  int32_t burstCount_ = 0;
+  bool warnedCount_ = false;
   uint32_t seed_ = 0;
   Vec3 origin_{0.0f};
 };

@@ -189,11 +189,16 @@ SceneObject* Engine::tapAt(Vec2 screen) {
 }
 
 void Engine::tap(SceneObject& object) {
-  std::vector<SceneScript*> scripts;
+  // Collected first: a tap hook may add components. A stack, as a tap hook may tap another
+  // object, whose part goes above this one's.
+  const size_t from = tapping_.size();
   for (const auto& c : object.components())
-    if (auto* s = dynamic_cast<SceneScript*>(c.get())) scripts.push_back(s);
-  for (SceneScript* s : scripts)
-    if (!s->removed() && s->created() && s->isActiveAndEnabled()) callHook(*s, [s] { s->onTap(); });
+    if (auto* s = dynamic_cast<SceneScript*>(c.get())) tapping_.push_back(s);
+  const size_t to = tapping_.size();
+  for (size_t i = from; i < to; ++i)
+    if (SceneScript* s = tapping_[i]; !s->removed() && s->created() && s->isActiveAndEnabled())
+      callHook(*s, [s] { s->onTap(); });
+  tapping_.resize(from);
 }
 
 void Engine::frame(double realDt) {

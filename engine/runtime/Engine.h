@@ -131,6 +131,7 @@ class Engine {
   double sceneLoadedAt_ = 0.0;
   long long frame_ = 0;
   Ref<Button> pressed_;  // the button under the primary pointer's press
+  std::vector<SceneScript*> tapping_;  // the scripts whose tap hooks are being called
 };
 
 }  // namespace ts

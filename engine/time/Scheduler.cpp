@@ -47,10 +47,9 @@ uint32_t Scheduler::allocateSlot() {
 
 void Scheduler::freeSlot(uint32_t s) {
   Slot& sl = slot(s);
+  unlink(s);
   if (sl.handle) sl.handle.destroy();
   sl.handle = {};
-  sl.owner = nullptr;
-  sl.script = nullptr;
   sl.waitOrder = kNotWaiting;  // its pending entry, if any, is stale now
   ++sl.generation;             // and so are its handles
   growFor(freeSlots_);
@@ -64,9 +63,8 @@ SequenceHandle Scheduler::start(TimedSequence sequence, Owner owner, const Compo
   uint32_t s = allocateSlot();
   Slot& sl = slot(s);
   sl.handle = h;
-  sl.owner = owner;
-  sl.script = script;
   sl.waitOrder = kNotWaiting;
+  link(s, starterFor(script, owner));
   h.promise().scheduler = this;
   h.promise().slot = s;
   SequenceHandle handle{s, sl.generation};
@@ -101,15 +99,151 @@ void Scheduler::stop(SequenceHandle handle) {
   dropStaleWhenMostly();
 }
 
+size_t Scheduler::homeOf(const Component* script) const {
+  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(script)) * 0x9e3779b97f4a7c15ull;
+  return static_cast<size_t>(h >> 32) & (byScript_.size() - 1);
+}
+
+void Scheduler::indexStarter(uint32_t n) {
+  if (2 * (indexed_ + 1) > byScript_.size()) {
+    std::vector<uint32_t> old(std::max<size_t>(16, 2 * byScript_.size()), kNone);
+    old.swap(byScript_);
+    indexed_ = 0;
+    for (uint32_t m : old)
+      if (m != kNone) indexStarter(m);
+  }
+  const size_t mask = byScript_.size() - 1;
+  size_t i = homeOf(starters_[n].script);
+  while (byScript_[i] != kNone) i = (i + 1) & mask;
+  byScript_[i] = n;
+  ++indexed_;
+}
+
+template <class F>
+void Scheduler::forEachStarterOf(const Component* script, F&& f) {
+  if (byScript_.empty()) return;
+  const size_t mask = byScript_.size() - 1;
+  for (size_t i = homeOf(script); byScript_[i] != kNone; i = (i + 1) & mask)
+    if (starters_[byScript_[i]].script == script) f(byScript_[i]);
+}
+
+uint32_t Scheduler::starterFor(const Component* script, Owner owner) {
+  uint32_t found = kNone;
+  forEachStarterOf(script, [&](uint32_t n) {
+    if (starters_[n].owner == owner) found = n;
+  });
+  if (found != kNone) {
+    starters_[found].ended = false;  // a new component at a removed one's address
+    return found;
+  }
+  if (!freeStarters_.empty()) {
+    found = freeStarters_.back();
+    freeStarters_.pop_back();
+  } else {
+    found = static_cast<uint32_t>(starters_.size());
+    growFor(starters_);
+    starters_.emplace_back();
+  }
+  starters_[found].script = script;
+  starters_[found].owner = owner;
+  starters_[found].inUse = true;
+  indexStarter(found);
+  return found;
+}
+
+void Scheduler::freeStarter(uint32_t n) {
+  // Out of the index by moving later entries of the same probe run back into the gap.
+  const size_t mask = byScript_.size() - 1;
+  size_t gap = homeOf(starters_[n].script);
+  while (byScript_[gap] != n) gap = (gap + 1) & mask;
+  for (size_t j = (gap + 1) & mask; byScript_[j] != kNone; j = (j + 1) & mask) {
+    const size_t home = homeOf(starters_[byScript_[j]].script);
+    if (((j - home) & mask) >= ((j - gap) & mask)) {
+      byScript_[gap] = byScript_[j];
+      gap = j;
+    }
+  }
+  byScript_[gap] = kNone;
+  --indexed_;
+  starters_[n] = Starter{};
+  growFor(freeStarters_);
+  freeStarters_.push_back(n);
+}
+
+void Scheduler::link(uint32_t s, uint32_t n) {
+  Slot& sl = slot(s);
+  Starter& st = starters_[n];
+  sl.starter = n;
+  sl.newer = kNone;
+  sl.older = st.newest;
+  if (st.newest != kNone) slot(st.newest).newer = s;
+  st.newest = s;
+}
+
+void Scheduler::unlink(uint32_t s) {
+  Slot& sl = slot(s);
+  if (sl.starter == kNone) return;
+  if (sl.older != kNone) slot(sl.older).newer = sl.newer;
+  if (sl.newer != kNone) slot(sl.newer).older = sl.older;
+  else starters_[sl.starter].newest = sl.older;
+  if (starters_[sl.starter].newest == kNone && starters_[sl.starter].ended) freeStarter(sl.starter);
+  sl.starter = kNone;
+  sl.newer = sl.older = kNone;
+}
+
+void Scheduler::listEnding(uint32_t n) {
+  starters_[n].ended = true;
+  endingStarters_.push_back(n);
+  for (uint32_t s = starters_[n].newest; s != kNone; s = slot(s).older) ending_.push_back({s, slot(s).generation});
+}
+
+void Scheduler::endListed(size_t fromSlot, size_t fromStarter) {
+  // Each was listed in use; ending one may end others (a frame's locals going) or start new
+  // ones in their slots, which are not this call's to end.
+  for (size_t i = ending_.size(); i-- > fromSlot;) {
+    const Ending e = ending_[i];
+    if (slot(e.slot).handle && slot(e.slot).generation == e.generation) end(e.slot);
+  }
+  ending_.resize(fromSlot);
+  // One whose step is running keeps its starter until the step returns.
+  for (size_t i = fromStarter; i < endingStarters_.size(); ++i) {
+    const Starter& st = starters_[endingStarters_[i]];
+    if (st.inUse && st.ended && st.newest == kNone) freeStarter(endingStarters_[i]);
+  }
+  endingStarters_.resize(fromStarter);
+}
+
 void Scheduler::endStartedBy(const Component* script) {
-  for (uint32_t s = 0; s < slotCount_; ++s)
-    if (slot(s).handle && slot(s).script == script) end(s);
+  const size_t fromSlot = ending_.size(), fromStarter = endingStarters_.size();
+  forEachStarterOf(script, [&](uint32_t n) { listEnding(n); });
+  endListed(fromSlot, fromStarter);
   dropStaleWhenMostly();
 }
 
 void Scheduler::moveTo(const Component* script, Owner owner) {
-  for (uint32_t s = 0; s < slotCount_; ++s)
-    if (slot(s).handle && slot(s).script == script) slot(s).owner = owner;
+  uint32_t target = kNone;
+  const size_t from = endingStarters_.size();
+  forEachStarterOf(script, [&](uint32_t n) {
+    if (starters_[n].owner == owner) target = n;
+    else endingStarters_.push_back(n);
+  });
+  for (size_t i = from; i < endingStarters_.size(); ++i) {
+    const uint32_t n = endingStarters_[i];
+    if (target == kNone) {
+      // The first of them keeps its list and takes the new owner (its place in the index is
+      // by script alone).
+      starters_[n].owner = owner;
+      target = n;
+      continue;
+    }
+    // Joined to the list that already has this owner.
+    while (starters_[n].newest != kNone) {
+      const uint32_t s = starters_[n].newest;
+      unlink(s);
+      link(s, target);
+    }
+  }
+  endingStarters_.resize(from);
 }
 
 // Entries of stopped sequences stay on the heap until they come due, which for a long wait
@@ -406,9 +540,10 @@ void Scheduler::runDue(double clock) {
 }
 
 void Scheduler::endOwnedBy(Owner owner) {
-  for (uint32_t s = 0; s < slotCount_; ++s) {
-    if (slot(s).handle && slot(s).owner == owner) end(s);
-  }
+  const size_t fromSlot = ending_.size(), fromStarter = endingStarters_.size();
+  for (uint32_t n = 0; n < starters_.size(); ++n)
+    if (starters_[n].inUse && starters_[n].owner == owner) listEnding(n);
+  endListed(fromSlot, fromStarter);
   dropStale();
 }
 
@@ -426,14 +561,16 @@ size_t Scheduler::memoryBytes() const {
   size_t runEntries = 0;
   for (const Run& r : runs_) runEntries += r.ring.capacity();
   return runEntries * sizeof(Entry) + pages_.size() * (sizeof(Slot) << kPageBits) + pages_.capacity() * sizeof(pages_[0]) +
-         freeSlots_.capacity() * sizeof(uint32_t) +
+         freeSlots_.capacity() * sizeof(uint32_t) + starters_.capacity() * sizeof(Starter) +
+         (freeStarters_.capacity() + byScript_.capacity() + endingStarters_.capacity()) * sizeof(uint32_t) +
+         ending_.capacity() * sizeof(Ending) +
          (heap_.capacity() + nextFrame_.capacity() + joining_.capacity()) * sizeof(Entry) +
          runs_.capacity() * sizeof(Run) +
          running_.capacity() * sizeof(Running);
 }
 
 void Scheduler::reportError(uint32_t s, const char* what) {
-  if (reporter_ && s < slotCount_) reporter_(slot(s).script, what);
+  if (reporter_ && s < slotCount_ && slot(s).starter != kNone) reporter_(scriptOf(s), what);
 }
 
 }  // namespace ts

@@ -9,7 +9,8 @@
 // that made it, whichever phase made it.
 //
 // Cost: a waiting sequence holds its coroutine frame, a 32-byte slot and one 16-byte entry,
-// and costs nothing in frames where it is not due. Resuming allocates nothing.
+// and costs nothing in frames where it is not due. Resuming allocates nothing. Ending the
+// sequences of a script or an owner costs what they started.
 //
 // Timed entries: waits of one length made one after another come due in the order they
 // were made, so each length has a first-in first-out run, and the pass merges the runs'
@@ -95,13 +96,26 @@ class Scheduler {
   void waitNextFrame(uint32_t slot);
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
   // 32 bytes. A slot is in use while it holds a coroutine.
   struct Slot {
     TimedSequence::Handle handle;
-    Owner owner = nullptr;
-    const Component* script = nullptr;
     uint32_t generation = 1;  // of the start; handles carry it
     uint32_t waitOrder = 0;   // the order of its one pending entry; kNotWaiting when none
+    uint32_t starter = kNone;  // who started it, while in use
+    uint32_t newer = kNone, older = kNone;  // its neighbours in the starter's list
+  };
+  // Who started sequences (a script, or none) and the owner they end with: one for each
+  // pair with sequences not yet ended, listing them through their slots, newest first, so
+  // that ending or moving what a script started costs what it started, not every slot.
+  // A starter stays while its list is empty (a script that starts one sequence at a time
+  // keeps its own) and goes when its script or its owner ends.
+  struct Starter {
+    const Component* script = nullptr;
+    Owner owner = nullptr;
+    uint32_t newest = kNone;
+    bool inUse = false;
+    bool ended = false;  // its script or owner has ended: it goes once its list is empty
   };
   // 16 bytes. Ties of `at` go by `order`, the count of waits scheduled before it. An entry
   // whose order is no longer its slot's waitOrder is stale (stopped, or the slot reused).
@@ -141,10 +155,36 @@ class Scheduler {
   void dropStale();
   void end(uint32_t slot);
   void dropStaleWhenMostly();
+  const Component* scriptOf(uint32_t s) const { return starters_[slot(s).starter].script; }
+  uint32_t starterFor(const Component* script, Owner owner);
+  void link(uint32_t s, uint32_t starter);
+  void unlink(uint32_t s);
+  void freeStarter(uint32_t n);
+  size_t homeOf(const Component* script) const;
+  void indexStarter(uint32_t n);
+  // Lists starter `n` and its slots for ending, and marks it ended.
+  void listEnding(uint32_t n);
+  // Ends what was listed since the lists were at these sizes (the oldest slot first), then
+  // frees the starters left empty.
+  void endListed(size_t fromSlot, size_t fromStarter);
+  template <class F>
+  void forEachStarterOf(const Component* script, F&& f);
 
   std::vector<std::unique_ptr<Slot[]>> pages_;
   uint32_t slotCount_ = 0;  // slots ever made; free ones are listed in freeSlots_
   std::vector<uint32_t> freeSlots_;
+  std::vector<Starter> starters_;
+  std::vector<uint32_t> freeStarters_;
+  // Starters by script: open addressing with linear probing, at most half full; kNone is
+  // an empty place. A script with sequences of two owners has two.
+  std::vector<uint32_t> byScript_;
+  size_t indexed_ = 0;
+  // What is being ended: stacks, as ending one sequence may end others.
+  struct Ending {
+    uint32_t slot, generation;
+  };
+  std::vector<Ending> ending_;
+  std::vector<uint32_t> endingStarters_;
   // Waits of one length, due in order: a ring of entries, its size a power of two.
   struct Run {
     double seconds = 0.0;

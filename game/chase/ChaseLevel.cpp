@@ -1,16 +1,14 @@
 #include "game/chase/ChaseLevel.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "engine/runtime/Engine.h"
 #include "game/chase/Playermove.h"
-#include "game/shell/LevelProgress.h"
 
 namespace ts {
 
 void ChaseLevel::onFrame() {
-  if (!ended && cone->detected()) Lose();
+  if (!ended() && cone->detected()) Lose();
 }
 
 void ChaseLevel::onPhysicsStep() {
@@ -51,34 +49,16 @@ void ChaseLevel::onContactBegin(SceneObject& other) {
 }
 
 void ChaseLevel::Win() {
-  if (ended) return;
-  ended = true;
+  if (ended()) return;
   Playermove::Instance->StopMovement();
-  start(ShowPanel(winOb));
+  end(winOb, panelDelay);
 }
 
 void ChaseLevel::Lose() {
-  if (ended) return;
-  ended = true;
+  if (ended()) return;
   Playermove::Instance->StopMovement();
-  start(ShowPanel(looseOb));
+  end(looseOb, panelDelay);
 }
-
-TimedSequence ChaseLevel::ShowPanel(Ref<SceneObject> panel) {
-  co_await wait(panelDelay);
-  show(panel);
-}
-
-void ChaseLevel::Continue() {
-  // As every level's Continue: the level number counts on and the next index is saved, so a
-  // relaunch resumes after the chase, and a chat level loaded next (the first, when the chase
-  // is last) goes on from there instead of from the scene before the chase.
-  int32_t sno = scene().index();
-  int32_t lc = engine().store().getInt("LNo", 1);
-  LevelProgress::advance(engine(), sno, lc);
-}
-
-void ChaseLevel::Retry() { engine().scenes().loadScene(scene().index()); }
 
 void ChaseLevel::describe(ClassBinder<ChaseLevel>& d) {
   d.field("winOb", &ChaseLevel::winOb)

@@ -1,10 +1,10 @@
 #include "game/shell/MiniGameLevel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "engine/runtime/Engine.h"
-#include "game/shell/LevelProgress.h"
 
 namespace ts {
 
@@ -17,7 +17,9 @@ void MiniGameLevel::onSceneStart() {
 
 void MiniGameLevel::showPoints() {
   if (!scoretxt) return;
-  scoretxt->setText(goal > 0 ? std::to_string(points_) + " / " + std::to_string(goal)
+  // Points scored behind the win panel (the game goes on under it) do not show: "18 / 18"
+  // stays, rather than a count past the goal.
+  scoretxt->setText(goal > 0 ? std::to_string(std::min(points_, goal)) + " / " + std::to_string(goal)
                              : std::to_string(points_));
 }
 
@@ -29,19 +31,8 @@ void MiniGameLevel::AddPoint() {
 
 void MiniGameLevel::GameWin() {
   // Several wins (a shortcut, then the real one) show one panel.
-  if (won_) return;
-  won_ = true;
-  start(GameWinCo());
+  end(winOb, winDelay);
 }
-
-TimedSequence MiniGameLevel::GameWinCo() {
-  co_await wait(winDelay);
-  show(winOb);
-}
-
-void MiniGameLevel::Continue() { LevelProgress::advance(engine(), sno, lc); }
-
-void MiniGameLevel::Retry() { engine().scenes().loadScene(sno); }
 
 void MiniGameLevel::describe(ClassBinder<MiniGameLevel>& d) {
   d.field("winOb", &MiniGameLevel::winOb)

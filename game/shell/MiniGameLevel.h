@@ -1,14 +1,14 @@
 #pragma once
 #include "engine/overlay/Overlay.h"
-#include "engine/scene/SceneScript.h"
+#include "game/shell/LevelEnding.h"
 
 namespace ts {
 
 // The level controller of the puzzle and mini-game scenes: shows "LEVEL " and the saved
 // level number, and a win panel when the scene's wiring (an animation event, a button) calls
-// GameWin, or once AddPoint has counted `goal` points. Continue advances from this scene's own index, not from a stored one, so a scene
-// reached by a fixed load continues to the scene after it.
-class MiniGameLevel : public SceneScript {
+// GameWin, or once AddPoint has counted `goal` points; its buttons' Continue and Retry are
+// LevelEnding's.
+class MiniGameLevel : public LevelEnding {
  public:
   Ref<SceneObject> winOb;
   Ref<ScreenText> leveltxt;  // optional
@@ -23,14 +23,10 @@ class MiniGameLevel : public SceneScript {
   // One more point (a slice, a catch); the goal's point calls GameWin.
   void AddPoint();
   int32_t points() const { return points_; }
-  void Continue();
-  void Retry();
   static void describe(ClassBinder<MiniGameLevel>& d);
 
  private:
-  TimedSequence GameWinCo();
   void showPoints();
-  bool won_ = false;
   int32_t points_ = 0;
 };
 

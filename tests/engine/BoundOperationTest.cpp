@@ -125,14 +125,44 @@ TEST(BoundOperations, ButtonsEventsAndFieldsCallWithTheirArguments) {
   EXPECT_THAT(dump, HasSubstr(R"("action":{"call":"Probe#OperationProbe.Point","args":["Spot"]})"));
 }
 
-TEST(BoundOperations, AnAnimationEventCallsWithItsArguments) {
-  SceneHarness h({R"({"objects": [
+std::string waveWith(const std::string& events) {
+  return R"({"objects": [
     {"name": "Probe", "components": [{"type": "OperationProbe"},
       {"type": "AnimationController", "entry": "Wave", "states": [
-        {"name": "Wave", "length": 1, "events": [
-          {"time": 0.5, "call": {"call": "Probe#OperationProbe.Add", "args": [3, "wave", 1]}}]}]}]}]})"});
+        {"name": "Wave", "length": 1, "events": )" +
+         events + "}]}]}]}";
+}
+
+TEST(BoundOperations, AnAnimationEventCallsWithItsArgumentsBesideOrInsideItsCall) {
+  SceneHarness h({waveWith(R"([
+      {"time": 0.5, "call": {"call": "Probe#OperationProbe.Add", "args": [3, "nested", 1]}},
+      {"time": 0.6, "args": [4, "flat", 2], "call": "Probe#OperationProbe.Add"},
+      {"time": 0.7, "call": "Probe#OperationProbe.Ping"}])")});
   h.runFor(1.0);
-  EXPECT_EQ(h.component<OperationProbe>("Probe").calls, std::vector<std::string>{"Add 3.000000 wave 1"});
+  EXPECT_EQ(h.component<OperationProbe>("Probe").calls,
+            (std::vector<std::string>{"Add 3.000000 nested 1", "Add 4.000000 flat 2", "Ping"}));
+
+  struct Case {
+    const char* what;
+    std::string events;
+    std::string says;
+  } cases[] = {
+      {"arguments in both places",
+       R"([{"time": 0.5, "call": {"call": "Probe#OperationProbe.Add", "args": [3, "x", 1]}, "args": [3, "x", 1]}])",
+       "Probe: AnimationController.states: entry 0: events: entry 0: call: wrong type: expected the operation's "
+       "name (\"Path#Class.Operation\"), as \"args\" stands beside it, got an object"},
+      {"too few beside", R"([{"time": 0.5, "call": "Probe#OperationProbe.Add", "args": [3]}])",
+       "call: 'Probe#OperationProbe.Add': OperationProbe.Add(number, text, whole number) takes 3 arguments, not 1"},
+      {"arguments with no call", R"([{"time": 0.5, "args": [3, "x", 1]}])", "events: entry 0: missing call"},
+      {"misspelt arguments", R"([{"time": 0.5, "call": "Probe#OperationProbe.Add", "arsg": [3, "x", 1]}])",
+       "unknown key \"arsg\" of animation event; did you mean 'args'?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> errors = loadErrors(waveWith(c.events));
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_THAT(errors[0], HasSubstr(c.says));
+  }
 }
 
 TEST(BoundOperations, AReferenceArgumentThatDiesIsAnErrorOfThatCallOnly) {

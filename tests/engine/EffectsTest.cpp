@@ -45,6 +45,31 @@ TEST(Particles, APlayIsTracedCountedAndFadesAfterItsLifetimeAndStopEndsIt) {
   EXPECT_EQ(h.events("particles").size(), 2u);
 }
 
+TEST(Particles, ACountOutsideWhatIsDrawnIsClampedAtPlayWithOneWarning) {
+  test::SceneHarness h({kEffects});
+  Particles& p = h.component<Particles>("Burst");
+  EXPECT_EQ(p.burstCount(), 0);  // nothing played yet
+  CaptureLogSink log;
+  struct Case {
+    int32_t count, drawn;
+  };
+  for (const Case& c : {Case{5000, Particles::kMaxParticles}, Case{-3, 0}, Case{600, Particles::kMaxParticles},
+                        Case{30, 30}}) {
+    p.count = c.count;
+    p.play();
+    EXPECT_EQ(p.burstCount(), c.drawn) << c.count;
+  }
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
+  EXPECT_NE(log.lines[0].message.find("Burst#Particles: count 5000 is outside 0 to 512"), std::string::npos)
+      << log.lines[0].message;
+  // Said once per component: another effect warns for itself.
+  SceneObject& coin = h.scene().instantiate(TemplateRef{h.scene().templates.at("Coin")}, Vec3(0.0f), Quat(1, 0, 0, 0));
+  coin.getComponent<Particles>()->count = 1000;
+  coin.getComponent<Particles>()->play();
+  EXPECT_EQ(log.lines.size(), 2u);
+}
+
 TEST(Particles, ABurstSpreadsOutFromItsOriginAndFalls) {
   test::SceneHarness h({kEffects});
   Particles& p = h.component<Particles>("Burst");

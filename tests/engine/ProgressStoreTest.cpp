@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,28 +163,44 @@ TEST(ProgressStore, WriteListenerSeesEveryWriteBeforeCommit) {
 }
 
 TEST_F(ProgressStoreFile, KilledProcessKeepsTheLastCommittedFrameWhole) {
+  // The child says when it has committed a few frames, then goes on committing until it is
+  // killed, most likely in the middle of one.
+  constexpr int32_t kSignalledFrame = 10;
+  int sign[2];
+  ASSERT_EQ(pipe(sign), 0);
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
+    close(sign[0]);
     auto store = ProgressStore::open(path_);
     if (!store->persistent()) _exit(2);
     for (int32_t frame = 1;; ++frame) {
       store->setInt("a", frame);
       store->setInt("b", frame);
       store->commit();
+      if (frame == kSignalledFrame && (write(sign[1], "c", 1) != 1 || close(sign[1]) != 0)) _exit(3);
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  close(sign[1]);
+  pollfd ready{sign[0], POLLIN, 0};
+  const int polled = poll(&ready, 1, 60'000);  // a stuck child fails the test, not the run
+  char byte = 0;
+  const bool signalled = polled == 1 && read(sign[0], &byte, 1) == 1;
+  close(sign[0]);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "child ended early, status " << status;
-  kill(child, SIGKILL);
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const pid_t early = waitpid(child, &status, WNOHANG);
+  if (early == 0) {
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  ASSERT_TRUE(signalled) << "the child did not commit frame " << kSignalledFrame;
+  ASSERT_EQ(early, 0) << "child ended early, status " << status;
   ASSERT_TRUE(WIFSIGNALED(status));
 
   auto store = ProgressStore::open(path_);
   ASSERT_TRUE(store->persistent());
   const int32_t a = store->getInt("a", -1);
-  EXPECT_GT(a, 0);
+  EXPECT_GE(a, kSignalledFrame);
   EXPECT_EQ(store->getInt("b", -1), a);
 }
 

@@ -175,6 +175,9 @@ TEST(SceneLoader, ReportsEachKindOfFaultAsOneLineNamingFileObjectAndField) {
        "s.json: assets/sprites/s: ", "texture: no file no/such.png"},
       {"texture key on a material", R"({"assets": {"materials": {"m": {"texture": "x.png"}}}, "objects": []})",
        "s.json: assets/materials/m: ", "unknown key \"texture\""},
+      {"more particles than are drawn", R"({"objects": [{"name": "A", "components": [
+          {"type": "Particles", "count": 513}]}]})",
+       "s.json: A: Particles.count: ", "must be at most 512, is 513"},
       {"fault below a template's root", R"({"objects": [], "templates": [{"name": "Coin",
           "children": [{"name": "Shine", "layer": 99}]}]})",
        "s.json: @Coin/Shine: layer: ", "0 to 31"},

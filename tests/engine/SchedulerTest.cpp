@@ -103,5 +103,47 @@ TEST(Scheduler, EndingAnOwnersSequencesLeavesTheOthersAndTheirOrder) {
                       "kept24"}));
 }
 
+// What a script started ends with the script, wherever it has been moved; the scripts are
+// only compared by address.
+TEST(Scheduler, EndingAScriptsSequencesLeavesOthersAndFollowsItsMoves) {
+  const char scripts[2] = {};
+  const auto* a = reinterpret_cast<const Component*>(&scripts[0]);
+  const auto* b = reinterpret_cast<const Component*>(&scripts[1]);
+  const int otherTag = 0;
+  const Scheduler::Owner other = &otherTag;
+  Scheduler s;
+  Log log;
+  s.start(Walker(log, "a", 0.1, 0.1, 20), kOwner, a);
+  s.start(Walker(log, "b", 0.1, 0.1, 20), kOwner, b);
+  s.start(Walker(log, "A", 0.1, 0.1, 20), other, a);  // one of its sequences already elsewhere
+  s.start(Walker(log, "n", 0.1, 0.1, 20), kOwner, nullptr);
+  // A step of a's that ends everything a started: its own step still finishes.
+  auto ender = [&]() -> TimedSequence {
+    co_await wait(0.15);
+    s.endStartedBy(a);
+    log.push_back("ender finishes its step");
+    co_await wait(0.1);
+    log.push_back("ender resumed");
+  };
+  s.start(ender(), kOwner, a);
+  s.moveTo(a, other);
+  s.endOwnedBy(kOwner);  // b's and n's; a's moved out of it
+  EXPECT_EQ(s.waitingCount(), 3u);
+  runFrame(s, 0.1);
+  EXPECT_EQ(log, (Log{"a1", "A1"}));
+  log.clear();
+  runFrame(s, 0.2);
+  EXPECT_EQ(log, (Log{"ender finishes its step"}));
+  EXPECT_EQ(s.waitingCount(), 0u);
+  // Ending again, or for a script with nothing left, does nothing; a new start is ended anew.
+  s.endStartedBy(a);
+  s.start(Walker(log, "b", 0.0, 0.1, 20), other, b);
+  s.start(Walker(log, "a", 0.0, 0.1, 20), other, a);
+  s.endStartedBy(b);
+  EXPECT_EQ(s.waitingCount(), 1u);
+  s.endStartedBy(a);
+  EXPECT_EQ(s.waitingCount(), 0u);
+}
+
 }  // namespace
 }  // namespace ts

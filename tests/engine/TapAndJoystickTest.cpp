@@ -28,6 +28,15 @@ class TapProbe : public SceneScript {
 };
 TAPSTORY_CLASS(TapProbe)
 
+// Passes its tap on to another object before the scripts after it hear theirs.
+class TapRelay : public SceneScript {
+ public:
+  Ref<SceneObject> next;
+  void onTap() override { engine().tap(next.get()); }
+  static void describe(ClassBinder<TapRelay>& d) { d.field("next", &TapRelay::next); }
+};
+TAPSTORY_CLASS(TapRelay)
+
 // Runs one action per frame in the input phase.
 class Script : public InputSource {
  public:
@@ -46,6 +55,7 @@ const char* kScene = R"({"objects": [
   {"name": "Box", "components": [{"type": "BoxCollider", "size": [2, 2, 2]}, {"type": "TapProbe"}]},
   {"name": "Back", "position": [0, 0, 5], "components": [{"type": "BoxCollider", "size": [8, 8, 1]}, {"type": "TapProbe"}]},
   {"name": "Loose", "position": [0, 3, 0], "components": [{"type": "TapProbe"}]},
+  {"name": "Relay", "position": [0, -30, 0], "components": [{"type": "TapRelay", "next": "Box"}, {"type": "TapProbe"}]},
   {"name": "Canvas", "children": [
     {"name": "Button", "components": [{"type": "ScreenRect", "position": [540, 1300], "size": [300, 300]},
       {"type": "Button", "onClick": ["Box#TapProbe.Pressed"]}]},
@@ -98,6 +108,9 @@ TEST(Taps, APressNotTakenByTheOverlayTapsTheFirstColliderUnderThePointer) {
   seen = f.h.engine().input().pointerDown(1);
   EXPECT_TRUE(seen);
   EXPECT_TRUE(taps().empty());
+  // A tap hook that taps another object: the first object's later scripts still hear theirs.
+  f.h.engine().tap(f.h.object("Relay"));
+  EXPECT_EQ(taps(), (std::vector<std::string>{"Box", "Relay"}));
 }
 
 TEST(Joystick, ADragStartedInsideTheRingGivesAxesWithinTheCircleAndZeroOnRelease) {

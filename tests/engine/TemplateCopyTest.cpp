@@ -21,22 +21,30 @@ class CopyProbe : public SceneScript {
   Ref<ScreenRect> innerRect;
   std::vector<Ref<SceneObject>> points;
   BoundOperation done;
+  BoundOperation aim;
   SceneEvent tapped;
   int32_t value = 0;
   int pings = 0;   // run-time state
   bool created = false;
+  std::vector<SceneObject*> aimed;
 
   void onCreate() override { created = true; }
   void Ping() { ++pings; }
+  void Aim(Ref<SceneObject> at, Ref<ScreenRect> rect, int32_t times) {
+    for (int32_t i = 0; i < times; ++i) aimed.push_back(&at.get());
+    aimed.push_back(&rect->object());
+  }
   static void describe(ClassBinder<CopyProbe>& d) {
     d.field("inner", &CopyProbe::inner)
         .field("outer", &CopyProbe::outer)
         .field("innerRect", &CopyProbe::innerRect)
         .field("points", &CopyProbe::points)
         .field("done", &CopyProbe::done)
+        .field("aim", &CopyProbe::aim).optional()
         .field("tapped", &CopyProbe::tapped)
         .field("value", &CopyProbe::value)
-        .op("Ping", &CopyProbe::Ping);
+        .op("Ping", &CopyProbe::Ping)
+        .op("Aim", &CopyProbe::Aim);
   }
 };
 TAPSTORY_CLASS(CopyProbe)
@@ -50,7 +58,9 @@ const char* const kScene = R"({"objects": [{"name": "World"}, {"name": "Holder",
     "components": [
       {"type": "CopyProbe", "inner": "Coin/Face", "outer": "World", "innerRect": "Coin/Face#ScreenRect",
        "points": ["Coin", "World", "Coin/Face"], "done": "Coin#CopyProbe.Ping",
-       "tapped": ["Coin#CopyProbe.Ping", "Holder#CopyProbe.Ping"], "value": 5},
+       "aim": {"call": "Coin#CopyProbe.Aim", "args": ["Coin/Face", "Holder#ScreenRect", 2]},
+       "tapped": ["Coin#CopyProbe.Ping", {"call": "Holder#CopyProbe.Aim", "args": ["Coin", "Coin/Face#ScreenRect", 1]}],
+       "value": 5},
       {"type": "AnimationController", "bools": [{"name": "lit", "value": true}], "entry": "Spin", "states": [
         {"name": "Spin", "length": 0.5, "clip": [{"target": "Face", "rotation": [[0, 0, 0, 0], [0.5, 0, 90, 0]]}],
          "events": [{"time": 0, "call": "Coin#CopyProbe.Ping"}]}]}]}]})";
@@ -87,6 +97,13 @@ TEST(TemplateCopy, ReferencesInsideThePrototypePointIntoTheCopyAndOthersStay) {
     ASSERT_EQ(p.tapped.listeners().size(), 2u);
     EXPECT_EQ(p.tapped.listeners()[0].target.tryGet(), &p);
     EXPECT_EQ(p.tapped.listeners()[1].target.tryGet(), holder.getComponent<CopyProbe>());
+    // The arguments of a bound operation are re-pointed as fields are.
+    p.aim.call();
+    EXPECT_EQ(p.aimed, (std::vector<SceneObject*>{&face, &face, &holder}));
+    auto& held = *holder.getComponent<CopyProbe>();
+    held.aimed.clear();
+    p.tapped.listeners()[1].call();
+    EXPECT_EQ(held.aimed, (std::vector<SceneObject*>{copy, &face}));
     // Run-time errors still name the field.
     EXPECT_STREQ(p.inner.label(), "inner");
   }

@@ -38,14 +38,15 @@ TEST(MiniGameLevel, PointsReachingTheGoalShowTheWinPanelOnceAfterItsDelay) {
   EXPECT_FALSE(h.whenActive("Canvas/Win"));
   const double third = h.engine().sceneTime();
   h.call("Level#MiniGameLevel.AddPoint");
-  h.call("Level#MiniGameLevel.AddPoint");  // past the goal: counted, no second panel
+  h.call("Level#MiniGameLevel.AddPoint");  // past the goal: counted, not shown, no second panel
   h.call("Level#MiniGameLevel.GameWin");
   h.runFor(2);
   ASSERT_TRUE(h.whenActive("Canvas/Win"));
   EXPECT_NEAR(*h.whenActive("Canvas/Win"), third + 1.5, h.dt());
   EXPECT_EQ(h.events("active").size(), 1u);
   EXPECT_EQ(texts(h, "Canvas/Score"),
-            (std::vector<std::string>{"0 / 3", "1 / 3", "2 / 3", "3 / 3", "4 / 3"}));
+            (std::vector<std::string>{"0 / 3", "1 / 3", "2 / 3", "3 / 3"}));
+  EXPECT_EQ(h.component<MiniGameLevel>("Level").points(), 4);
 
   h.call("Level#MiniGameLevel.Continue");
   h.frames(1);

@@ -114,7 +114,7 @@ TEST_P(EachLevel, ATappedAnswerShowsAtOnceAsMiasBubbleInTheChat) {
     const ScreenRect& chat = level.h->component<ScreenRect>("Canvas/Phone/Chat");
     EXPECT_TRUE(chat.contains(level.centre(said))) << "at " << level.centre(said).y;
     EXPECT_EQ(level.h->component<ScreenText>(said + "/Text").text(),
-              level.h->component<ScreenText>(group + "/Answer" + std::to_string(answer)).text());
+              level.h->component<ScreenText>(group + "/Answer" + std::to_string(answer) + "/Label").text());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/Errors.h"
+#include "engine/data/Json.h"
 #include "engine/data/Reflect.h"
 #include "engine/data/SceneLoader.h"
 #include "tests/harness/Harness.h"
@@ -99,4 +100,34 @@ TEST(GameScenes, EachRequiredFieldOfTheGameScriptsIsReportedWhenTakenOut) {
   }
   // Seven controllers and seven phones at least: the walk really found the scripts.
   EXPECT_GT(checked, 7 * 27);
+}
+
+// A player dropped into one of the games is told what to do: from its first second each
+// shows a line of instructions, a text of a few words beside the level badge and the score.
+TEST(GameScenes, EachGameSaysWhatToDoFromItsStart) {
+  const std::vector<std::string> files = buildScenes();
+  for (const std::string name : {"chase", "collect", "sort", "spawner", "makeover"}) {
+    SCOPED_TRACE(name);
+    const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+      return f.size() > name.size() + 6 && f.compare(f.size() - name.size() - 6, std::string::npos, "/" + name + ".json") == 0;
+    });
+    ASSERT_NE(file, files.end());
+    TempDir dir;
+    RunResult r = runTapstory("--headless --store :memory: --scene " + std::to_string(file - files.begin()) +
+                                  " --until 1 --dump '" + (dir / "dump.json") + "'",
+                              sourcePath(""));
+    ASSERT_EQ(r.code, 0) << r.err;
+    JsonDocument dump;
+    parseJson(dump, readTextFile(dir / "dump.json"), "dump");
+    std::vector<std::string> lines;
+    for (const auto& o : dump["objects"].GetArray()) {
+      if (!o["activeInHierarchy"].GetBool() || !o.HasMember("components")) continue;
+      for (const auto& c : o["components"].GetArray()) {
+        if (std::string(c["type"].GetString()) != "ScreenText" || !c["enabled"].GetBool()) continue;
+        const std::string text = c["text"].GetString();
+        if (std::count(text.begin(), text.end(), ' ') >= 2 && text.rfind("LEVEL ", 0) != 0) lines.push_back(text);
+      }
+    }
+    EXPECT_FALSE(lines.empty()) << "no instructions on the screen";
+  }
 }

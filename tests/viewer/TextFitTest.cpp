@@ -1,7 +1,8 @@
 // Every text a player can read in the chat levels fits and reads well: at the start of each
 // level, in the middle of its exchange (and of its typing) and on its win or lose panel, as
 // the demo replay plays them, each text's letters lie inside its rectangle and clear of every
-// other text, and stand out from the opaque image under them by at least 4.5 : 1. The letters are laid out as the viewer lays them out (TextLayout on the game's font);
+// other text, a little way in from the (rounded) edge of the image they sit on, and stand out
+// from the opaque image under them by at least 4.5 : 1. The letters are laid out as the viewer lays them out (TextLayout on the game's font);
 // the scene is read from the executable's dump at each moment.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ constexpr float kScreenW = 1080, kScreenH = 1920;
 // left of the pen) and rounding. Against the image it sits on, nothing more than rounding.
 constexpr float kBearing = 0.1f;  // of the type size
 constexpr float kTolerance = 1.0f;
+constexpr float kPadding = 0.25f;  // of the type size, between the letters and their image's edge
 
 struct Box {
   float x0, y0, x1, y1;
@@ -34,6 +36,18 @@ struct Box {
   }
   bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
   bool onScreen() const { return x1 > 0 && y1 > 0 && x0 < kScreenW && y0 < kScreenH; }
+  // Whether `o`'s corners lie inside this box with its corners rounded by `radius` (as the
+  // overlay draws a sprite: at most half the shorter side).
+  bool holdsInRoundedCorners(const Box& o, float radius, float slack) const {
+    const float r = std::min({radius, (x1 - x0) / 2, (y1 - y0) / 2});
+    for (float x : {o.x0, o.x1})
+      for (float y : {o.y0, o.y1}) {
+        const float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)});
+        const float dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
+        if (std::sqrt(dx * dx + dy * dy) > r + slack) return false;
+      }
+    return true;
+  }
 };
 
 Box rectBox(const JsonValue& rect) {
@@ -69,7 +83,7 @@ struct Element {
   bool text;
   Box ink;        // texts: the letters
   float opacity;  // images: the sprite's alpha
-  float size;     // texts: the type size
+  float size;     // texts: the type size; images: the sprite's corner radius
   Vec4 colour;    // the text's or the sprite's
   std::string on;  // texts: the object whose image they sit on (itself or the nearest parent)
 };
@@ -147,25 +161,29 @@ TEST_P(TextFit, EveryReadableTextLiesInsideItsRectangleAndClearOfTheOthers) {
   const std::string file = SceneManager::readBuildFile(test::sourcePath("assets/build.json"))[index];
   parseJson(sceneFile, readTextFile(file), file);
   std::map<std::string, Vec4> sprites;
+  std::map<std::string, float> radii;
   if (sceneFile.HasMember("assets") && sceneFile["assets"].HasMember("sprites"))
-    for (const auto& s : sceneFile["assets"]["sprites"].GetObject())
+    for (const auto& s : sceneFile["assets"]["sprites"].GetObject()) {
       sprites[s.name.GetString()] = s.value.HasMember("color") ? colourOf(s.value["color"]) : Vec4(1.0f);
+      radii[s.name.GetString()] = s.value.HasMember("radius") ? s.value["radius"].GetFloat() : 0.0f;
+    }
 
   // Elements in drawing order (the dump lists the tree depth-first, as the overlay draws it).
   TextLayout layout(*font_);
   std::vector<TextLayout::Quad> quads;
   std::vector<Element> drawn;
-  std::map<std::string, Box> images;  // by path
+  std::map<std::string, size_t> images;  // index in `drawn`, by path
   for (const auto& o : dump["objects"].GetArray()) {
     if (!o["activeInHierarchy"].GetBool() || !o.HasMember("components")) continue;
     const JsonValue* rect = componentOf(o, "ScreenRect");
     if (!rect) continue;
     const Box box = rectBox(*rect);
     if (const JsonValue* image = componentOf(o, "ScreenImage"); image && image->HasMember("sprite")) {
-      auto it = sprites.find((*image)["sprite"].GetString());
+      const std::string sprite = (*image)["sprite"].GetString();
+      auto it = sprites.find(sprite);
       const Vec4 colour = it == sprites.end() ? Vec4(1.0f) : it->second;
-      drawn.push_back({o["path"].GetString(), box, false, {}, colour.w, 0, colour, ""});
-      images[o["path"].GetString()] = box;
+      drawn.push_back({o["path"].GetString(), box, false, {}, colour.w, radii[sprite], colour, ""});
+      images[o["path"].GetString()] = drawn.size() - 1;
     }
     const JsonValue* text = componentOf(o, "ScreenText");
     if (!text || std::string((*text)["text"].GetString()).empty()) continue;
@@ -218,7 +236,16 @@ TEST_P(TextFit, EveryReadableTextLiesInsideItsRectangleAndClearOfTheOthers) {
   ASSERT_FALSE(readable.empty());
   for (const Element* e : readable) {
     if (!e->on.empty()) {
-      EXPECT_TRUE(e->ink.inside(images[e->on], kTolerance)) << m.what << ": " << e->path << " runs out of " << e->on;
+      // Letters that touch the image's edge read as cut off: they keep a quarter of the type
+      // size off its sides, and out of its rounded corners.
+      const float pad = kPadding * e->size;
+      const Element& under = drawn[images[e->on]];
+      const Box padded{under.rect.x0 + pad, under.rect.y0 + pad, under.rect.x1 - pad, under.rect.y1 - pad};
+      EXPECT_TRUE(e->ink.inside(padded, kTolerance) && under.rect.holdsInRoundedCorners(e->ink, under.size, kTolerance))
+          << m.what << ": " << e->path << " comes closer than " << pad << " to the edge of " << e->on
+          << " (letters " << e->ink.x0 << ".." << e->ink.x1 << " x " << e->ink.y0 << ".." << e->ink.y1 << ", image "
+          << under.rect.x0 << ".." << under.rect.x1 << " x " << under.rect.y0 << ".." << under.rect.y1
+          << ", corner radius " << under.size << ")";
     }
     EXPECT_TRUE(e->ink.inside(e->rect, kTolerance + kBearing * e->size))
         << m.what << ": " << e->path << " runs out of its rectangle (letters " << e->ink.x0 << ".."
