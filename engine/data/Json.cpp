@@ -91,6 +91,7 @@ inline void GenericReader<UTF8<>, UTF8<>, ts::JsonAllocator>::ScanCopyUnescapedS
     EncodedInputStream<UTF8<>, MemoryStream>& is, StackStream<char>& os) {
   MemoryStream& m = is.is_;
   const size_t n = ts::plainRun(m.src_, m.end_);
+  if (n == 0) return;  // an empty stack has no place to point to yet
   char* out = static_cast<char*>(os.Push(static_cast<SizeType>(n)));
   const char* in = m.src_;
   // Most runs are a short name: two overlapping fixed-size copies, no call.

@@ -114,6 +114,8 @@ TEST(SceneText, TextThatIsNotUtf8AndKeysGivenTwiceAreLoadErrorsWithTheirLine) {
   for (int i = 0; i < 100; ++i) wide += "\"s" + std::to_string(i) + "\": {}, ";
   wide += R"("s7": {}}}, "objects": []})";
   EXPECT_THAT(errorsOf(dir, wide), ::testing::ElementsAre(HasSubstr("the key \"s7\" is given twice")));
+  // An empty string before any other is copied as nothing.
+  EXPECT_THAT(errorsOf(dir, R"({"": [], "objects": []})"), ::testing::ElementsAre(HasSubstr("unknown key \"\"")));
   // The same key in different objects is no duplicate.
   EXPECT_THAT(errorsOf(dir, R"({"objects": [{"name": "A", "children": [{"name": "B"}]}]})"), ::testing::IsEmpty());
 }
