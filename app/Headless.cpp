@@ -27,8 +27,10 @@ int fail(const std::string& message) {
 std::string defaultStorePath() {
   namespace fs = std::filesystem;
   fs::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".local/share";
+  // A relative XDG_DATA_HOME is void by the base-directory rules: it would put the progress
+  // wherever the run happens to stand.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) base = fs::path(home) / ".local/share";
   else return ":memory:";
   std::error_code ec;
   fs::create_directories(base / "tapstory", ec);

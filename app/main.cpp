@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/BuildFile.h"
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "engine/core/Errors.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
   bool headless = false;
   CLI::App app{"tapstory: a story told in short scenes, for touch screens"};
   app.add_flag("--headless", headless, "run without a window");
-  app.add_option("--build", o.build, "the build's scene list (default assets/build.json)");
+  CLI::Option* build = app.add_option(
+      "--build", o.build, "the build's scene list (default assets/build.json here, else beside the program or above it)");
   // Checked here with plain words: the library's own range check prints the largest double.
   auto wholeNumber = CLI::Validator(
       [](std::string& v) {
@@ -72,6 +75,15 @@ int main(int argc, char** argv) {
   for (double at : o.screenshotTimes) {
     if (!(at >= 0.0)) {
       std::fprintf(stderr, "tapstory: --at must be a number of seconds >= 0\n");
+      return 2;
+    }
+  }
+  // A path given is taken as it stands; only the default is looked for.
+  if (build->count() == 0) {
+    try {
+      o.build = ts::findDefaultBuild(argc > 0 ? argv[0] : nullptr);
+    } catch (const ts::InputError& e) {
+      ts::printProblem(e.what());
       return 2;
     }
   }

@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "engine/runtime/Engine.h"
+#include "engine/scene/Instance.h"
 #include "game/chase/Playermove.h"
 
 namespace ts {
 
 void ChaseLevel::onFrame() {
-  if (!ended() && cone->detected()) Lose();
+  if (ended() || !cone->detected()) return;
+  if (reason && !seenText.empty()) reason->setText(seenText);
+  Lose();
 }
 
 void ChaseLevel::onPhysicsStep() {
@@ -50,13 +53,13 @@ void ChaseLevel::onContactBegin(SceneObject& other) {
 
 void ChaseLevel::Win() {
   if (ended()) return;
-  Playermove::Instance->StopMovement();
+  instanceOf(Playermove::Instance).StopMovement();
   end(winOb, panelDelay);
 }
 
 void ChaseLevel::Lose() {
   if (ended()) return;
-  Playermove::Instance->StopMovement();
+  instanceOf(Playermove::Instance).StopMovement();
   end(looseOb, panelDelay);
 }
 
@@ -68,6 +71,8 @@ void ChaseLevel::describe(ClassBinder<ChaseLevel>& d) {
       .field("player", &ChaseLevel::player)
       .field("walls", &ChaseLevel::walls).optional()
       .field("playerRadius", &ChaseLevel::playerRadius).optional().atLeast(0.0)
+      .field("reason", &ChaseLevel::reason).optional()
+      .field("seenText", &ChaseLevel::seenText).optional()
       .op("Win", &ChaseLevel::Win)
       .op("Lose", &ChaseLevel::Lose)
       .op("Continue", &ChaseLevel::Continue)

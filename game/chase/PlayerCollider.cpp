@@ -1,5 +1,6 @@
 #include "game/chase/PlayerCollider.h"
 
+#include "engine/scene/Instance.h"
 #include "game/chase/Playermove.h"
 
 namespace ts {
@@ -10,15 +11,16 @@ void PlayerCollider::onSceneStart() { animator = object().getComponent<Animation
 
 void PlayerCollider::onContactBegin(SceneObject& other) {
   if (other.compareTag("Obstacle")) {
-    Playermove::Instance->canMove = false;
+    instanceOf(Playermove::Instance).canMove = false;
     animator->setBool("fall", true);
     other.setActive(false);
     pause = true;
   }
   if (other.compareTag("Banana")) {
+    Playermove& move = instanceOf(Playermove::Instance);  // before anything changes
     hide(Boyrun);
     hide(Girlrun);
-    Playermove::Instance->canMove = false;
+    move.canMove = false;
     animator->setBool("fall1", true);
     other.setActive(false);
   }

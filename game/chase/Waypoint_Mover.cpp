@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/runtime/Engine.h"
+#include "engine/scene/Instance.h"
 #include "game/chase/PlayerCollider.h"
 
 namespace ts {
@@ -10,7 +11,7 @@ namespace ts {
 void Waypoint_Mover::onSceneStart() { animator = object().getComponent<AnimationController>(); }
 
 void Waypoint_Mover::onFrame() {
-  if (PlayerCollider::Instance->pause && !isPaused) start(PauseCo());
+  if (instanceOf(PlayerCollider::Instance).pause && !isPaused) start(PauseCo());
   if (!isPaused) walk(engine().deltaTime());
 }
 
@@ -41,7 +42,7 @@ TimedSequence Waypoint_Mover::PauseCo() {
   co_await wait(pauseDuration);
   object().setLocalRotation(originalLocalRotation);
   animator->setBool("laugh", false);
-  PlayerCollider::Instance->pause = false;
+  instanceOf(PlayerCollider::Instance).pause = false;
   isPaused = false;
 }
 

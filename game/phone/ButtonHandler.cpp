@@ -1,6 +1,7 @@
 #include "game/phone/ButtonHandler.h"
 
 #include "engine/runtime/Engine.h"
+#include "engine/scene/Instance.h"
 #include "game/phone/MobileHandler.h"
 
 namespace ts {
@@ -44,14 +45,14 @@ void ButtonHandler::onSceneStart() {
 }
 
 void ButtonHandler::onFrame() {
-  const bool upper = MobileHandler::Instance->isUpperCase;
+  const bool upper = instanceOf(MobileHandler::Instance).isUpperCase;
   showCased(*stringTxt, word, upper);
   showCased(*typeText, word, upper);
 }
 
 void ButtonHandler::Pressedbutton() {
+  const bool upper = instanceOf(MobileHandler::Instance).isUpperCase;
   show(typeBox);
-  const bool upper = MobileHandler::Instance->isUpperCase;
   std::string text = textField->text();
   appendCased(text, word, upper);
   textField->setText(std::move(text));

@@ -80,8 +80,31 @@ TEST(ChaseLevel, WallsStopThePlayerAndLetItSlideAlong) {
   EXPECT_GT(p.position().z, 1.5f);
 }
 
+// A scene whose player has no walk script: the ending's freeze fails with a line naming the
+// missing class, no panel shows, and the level is not left half ended.
+TEST(ChaseLevel, WithoutAPlayerWalkTheEndingFailsByNameAndShowsNoPanel) {
+  std::string scene = level();
+  const size_t from = scene.find(R"({"type": "Playermove")");
+  scene.erase(from, scene.find("},", from) + 2 - from);
+  test::SceneHarness h({scene});
+  h.frames(1);
+  h.object("Player").setPosition({0, 0, 5.5f});  // onto the exit
+  h.runFor(1.0);
+  ChaseLevel& chase = h.component<ChaseLevel>("Exit");
+  h.engine().callHook(chase, [&] { chase.Lose(); });  // as a button calls it
+  h.runFor(1.0);
+  const std::vector<std::string> errors = h.logLines("error");
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string& e : errors)  // a slot left by an earlier scene adds that it was destroyed
+    EXPECT_EQ(e.rfind("ChaseLevel on Exit: no Playermove in the scene", 0), 0u) << e;
+  EXPECT_FALSE(h.whenActive("Canvas/Win").has_value());
+  EXPECT_FALSE(h.whenActive("Canvas/Lose").has_value());
+  EXPECT_FALSE(chase.ended());
+}
+
 // The chase scene of the build: a banana's slip plays "fall1", whose end calls the level's
-// Lose through the graph's event; the runners are gone and the panel offers Retry.
+// Lose through the graph's event; the runners are gone and the panel offers Retry with its
+// own line.
 TEST(ChaseScene, SlippingOnABananaEndsOnTheLosePanelThroughTheFallsEvent) {
   for (double dt : {1.0 / 60, 1.0 / 30}) {
     auto h = test::SceneHarness::gameBuild({.boot = false});
@@ -105,6 +128,8 @@ TEST(ChaseScene, SlippingOnABananaEndsOnTheLosePanelThroughTheFallsEvent) {
     // animation phase, so up to one frame late.
     EXPECT_NEAR(*lost - *slipped, 2.2, dt + 1e-6) << dt;
     EXPECT_FALSE(h->whenActive("Canvas/Win").has_value());
+    for (const auto& e : h->events("text"))  // the panel keeps its own line, which tells the fall
+      EXPECT_NE(e.str("obj"), "Canvas/Lose/Message") << dt;
   }
 }
 

@@ -159,6 +159,22 @@ TEST(Chase, WithoutAnyActiveObstacleTheWalkWarnsAndChangesNothing) {
   EXPECT_EQ(t.player().position(), Vec3(0.0f));
 }
 
+// The walk script removed under a running chase: a banana's contact fails with a line naming
+// it before anything of the fall happens (the runners and the peel stay).
+TEST(Chase, ABananaAfterThePlayerWalkIsGoneFailsBeforeTheFall) {
+  Chase t(chase("", box("Peel", "Banana", {0, 0, 3})));
+  t.h.frames(1);
+  t.player().removeComponentNow(t.move());
+  t.player().setPosition({0, 0, 2.5f});
+  t.h.runFor(0.2);
+  EXPECT_EQ(t.h.logLines("error"),
+            std::vector<std::string>{"PlayerCollider on Player: no Playermove in the scene (the last one was destroyed)"});
+  EXPECT_TRUE(t.h.object("Boyrun").activeSelf());
+  EXPECT_TRUE(t.h.object("Girlrun").activeSelf());
+  EXPECT_TRUE(t.h.object("Peel").activeSelf());
+  EXPECT_FALSE(t.getBool("fall1"));
+}
+
 struct TagCase {
   const char* tag;
   bool frozen, fall, fall1, pause, gone, runnersHidden;

@@ -273,7 +273,7 @@ inline std::vector<Step> frontDoor() {
 
 // "The end" at 2.3 s, and the panel with Continue 3 s later.
 inline std::vector<Step> ending() {
-  return {{2.3, "bool Mom allow on"}, {2.3, "show Cameras/Close"}, {5.3, "show Cameras/Close/Won"}};
+  return {{2.3, "bool Mom allow on"}, {2.3, "show Cameras/Close"}, {8.3, "show Cameras/Close/Won"}};
 }
 
 // One pillow placement of the sofa scene, from the hand showing it (`at`); `placeWait` is

@@ -174,12 +174,12 @@ std::vector<std::string> SceneHarness::logLines(const std::string& level) const 
   return out;
 }
 
-RunResult runTapstory(const std::string& args, const std::string& cwd) {
+RunResult runTapstory(const std::string& args, const std::string& cwd, const std::string& exe) {
   // stderr goes to a file beside the run, so that the two streams stay apart.
   TempDir scratch;
   std::string errFile = scratch / "stderr";
   // exec, so that a signal reaches pclose rather than becoming the shell's exit code.
-  std::string cmd = "exec " + std::string(TAPSTORY_EXE) + " " + args + " 2>'" + errFile + "'";
+  std::string cmd = "exec " + (exe.empty() ? std::string(TAPSTORY_EXE) : "'" + exe + "'") + " " + args + " 2>'" + errFile + "'";
   if (!cwd.empty()) cmd = "cd '" + cwd + "' && " + cmd;
   RunResult r;
   std::FILE* p = popen(cmd.c_str(), "r");

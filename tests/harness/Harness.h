@@ -90,8 +90,9 @@ struct RunResult {
   int code = -1;
   std::string out, err;
 };
-// Runs it with `args` (shell words) in directory `cwd` (empty: the current one).
-RunResult runTapstory(const std::string& args, const std::string& cwd = "");
+// Runs it with `args` (shell words) in directory `cwd` (empty: the current one); `exe`
+// replaces the built executable's path (e.g. a link to it elsewhere).
+RunResult runTapstory(const std::string& args, const std::string& cwd = "", const std::string& exe = "");
 std::string sourcePath(const std::string& relative);
 std::string fixturePath(const std::string& relative);
 // A fresh temporary directory for this test (left behind; see TempDir).

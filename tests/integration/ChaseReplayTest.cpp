@@ -80,13 +80,18 @@ TEST_P(ChaseReplay, CrossesTheRoomTripsOnceWalksToTheNearestObstacleAndWins) {
   EXPECT_EQ(loads, (std::vector<int>{0, 15, 15 + 1 < count ? 16 : 1}));
 }
 
-TEST_P(ChaseReplay, SeenByTheConeLogsTheDetectionOnceAndLoses) {
+TEST_P(ChaseReplay, SeenByTheConeLogsTheDetectionOnceAndLosesSayingSo) {
   const ChaseRun r = play("chase-caught.json", GetParam());
   ASSERT_EQ(r.result.code, 0) << r.result.err;
   EXPECT_EQ(r.infoLines(), (std::vector<std::string>{"Caught", "Detected object: Player"}));
   const auto lose = r.of("active", "Canvas/Lose");
   ASSERT_EQ(lose.size(), 1u);
   EXPECT_TRUE(r.of("active", "Canvas/Win").empty());
+  // The panel says it was the cone, not a fall: its line is replaced before it shows.
+  const auto reason = r.of("text", "Canvas/Lose/Message");
+  ASSERT_EQ(reason.size(), 1u);
+  EXPECT_LT(reason[0]->f, lose[0]->f);
+  EXPECT_NE(reason[0]->str("text").find("saw you"), std::string::npos);
   std::vector<int> loads;
   for (const auto* e : r.of("load")) loads.push_back(static_cast<int>(e->num("scene")));
   EXPECT_EQ(loads, (std::vector<int>{0, 15, 15}));  // Retry

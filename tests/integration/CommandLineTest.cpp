@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -183,6 +184,64 @@ TEST(CommandLineStore, AFileThatIsNotAStoreIsReportedOnceAndLeftAsItWas) {
   EXPECT_TRUE(traced);
   std::ifstream in(dir / "notes.db");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my notes, not a store");
+}
+
+// Without --build the scene list is looked for: in the working folder, then beside the
+// executable and up from it (the repo's assets/ for build/<preset>/tapstory).
+std::string firstSceneLoaded(const std::string& trace) {
+  for (const auto& e : test::readTraceFile(trace))
+    if (e.ev == "load") return e.str("name");
+  return "";
+}
+
+TEST(CommandLineLaunch, TheDefaultBuildIsFoundFromAnyFolderAndTheWorkingFolderComesFirst) {
+  test::TempDir elsewhere;
+  test::RunResult r = test::runTapstory("--headless --store :memory: --until 0.1 --trace t.jsonl", elsewhere.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(firstSceneLoaded(elsewhere / "t.jsonl"), "boot");
+
+  test::TempDir own;
+  test::writeFile(own / "assets/build.json", kGoodBuild);
+  test::writeFile(own / "assets/scenes/a.json", kGoodScene);
+  r = test::runTapstory("--headless --store :memory: --until 0.1 --trace t.jsonl", own.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(firstSceneLoaded(own / "t.jsonl"), "a");
+}
+
+TEST(CommandLineLaunch, AGivenPathIsUsedAsItStands) {
+  test::TempDir elsewhere;
+  test::RunResult r = test::runTapstory("--headless --store :memory: --until 0.1 --build assets/build.json",
+                                        elsewhere.path);
+  EXPECT_EQ(r.code, 2) << r.err;
+  ASSERT_EQ(linesOf(r.err).size(), 1u) << r.err;
+  EXPECT_NE(r.err.find("assets/build.json"), std::string::npos) << r.err;
+}
+
+TEST(CommandLineLaunch, NoBuildAnywhereSaysWhereItLookedInOneLine) {
+  // The executable linked into a folder with no assets above it, started from another one.
+  test::TempDir bin, here;
+  const std::string exe = bin / "tapstory";
+  std::error_code ec;
+  std::filesystem::create_hard_link(TAPSTORY_EXE, exe, ec);
+  if (ec) std::filesystem::copy_file(TAPSTORY_EXE, exe);
+  test::RunResult r = test::runTapstory("--headless --store :memory: --until 0.1", here.path, exe);
+  EXPECT_EQ(r.code, 2) << r.err;
+  std::vector<std::string> lines = linesOf(r.err);
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  for (const std::string& part : {std::string("tapstory: no assets/build.json"), here.path, bin.path,
+                                  std::string("--build")})
+    EXPECT_NE(lines[0].find(part), std::string::npos) << part << " in " << lines[0];
+}
+
+TEST(CommandLineLaunch, TheProgressFileNeverLandsWhereTheRunStands) {
+  // A relative XDG_DATA_HOME is ignored; this test runs in a process of its own.
+  test::TempDir home, here;
+  setenv("XDG_DATA_HOME", "data", 1);
+  setenv("HOME", home.path.c_str(), 1);
+  test::RunResult r = test::runTapstory("--headless --until 0.1", here.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(here / "data"));
+  EXPECT_TRUE(std::filesystem::exists(home / ".local/share/tapstory/progress.db"));
 }
 
 // Garbage of every shape wherever a user can put a file: the program answers with an exit

@@ -120,6 +120,11 @@ TEST_P(PuzzleReplay, MakeoverPlaysEachToolAndLeavesForSceneFiveAfterHair) {
   EXPECT_EQ(r.of("particles", "Effects/Hair").size(), 2u);
   EXPECT_EQ(r.of("particles", "Effects/Lips").size(), 2u);
 
+  // The hair step says the makeover is done, for the seconds before the next scene.
+  const auto done = r.of("active", "Canvas/Done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_NEAR(done[0]->st, hair, dt());
+
   auto loads = r.of("load");
   ASSERT_EQ(loads.size(), 3u);  // boot, the makeover, scene 5
   EXPECT_EQ(loads[2]->num("scene"), 5);
