@@ -4,7 +4,8 @@
 //
 // Goal: the frame with the effects within 20 % of the plain frame. Frames are measured to the
 // pixels (glFinish), CPU time of the whole process (llvmpipe's threads included), and once
-// with LP_NUM_THREADS=0 set by the caller for a single-threaded figure.
+// with LP_NUM_THREADS=0 set by the caller for a single-threaded figure. Each frame is drawn
+// whole: the renderer would otherwise draw a still level 1 from the frame it keeps.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,9 +21,16 @@
 #include "viewer/Renderer.h"
 #include "viewer/Window.h"
 
-namespace {
-
 constexpr int kWidth = 540, kHeight = 960;
+
+// Outside any namespace and never inlined, so that callgrind's --toggle-collect finds it.
+extern "C" __attribute__((noinline)) void effectsFrame(ts::Renderer& renderer, const ts::Engine& engine) {
+  renderer.redrawAll();
+  renderer.render(engine, kWidth, kHeight);
+  glFinish();
+}
+
+namespace {
 
 double processSeconds() {
   timespec t{};
@@ -87,13 +95,14 @@ void Frame(benchmark::State& state) {
     ts::Renderer renderer;
     ts::OffscreenTarget target(kWidth, kHeight);
     target.bind();
-    renderer.render(*engine, kWidth, kHeight);
-    glFinish();
+    for (int f = 0; f < 3; ++f) {  // shaders specialised
+      renderer.render(*engine, kWidth, kHeight);
+      glFinish();
+    }
     for (auto _ : state) {
       const long long a0 = bench::allocations;
       const double c0 = processSeconds();
-      renderer.render(*engine, kWidth, kHeight);
-      glFinish();
+      effectsFrame(renderer, *engine);
       cpu += processSeconds() - c0;
       allocations += bench::allocations - a0;
       ++frames;
@@ -108,13 +117,12 @@ void Frame(benchmark::State& state) {
 }
 BENCHMARK(Frame)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A fixed number of frames, for counting instructions under callgrind (which does not drift
-// as a shared machine's timings do): valgrind --tool=callgrind
-// --toggle-collect='ts::Renderer::render*' ... --benchmark_filter=Counted/3
+// as a shared machine's timings do); only the measured frames are counted:
+//   LP_NUM_THREADS=0 xvfb-run -a valgrind --tool=callgrind --toggle-collect='effectsFrame*'
+//       build/release/bench/EffectsRendererBench --benchmark_filter=Counted/3
+// and the total divided by 20.
 void Counted(benchmark::State& state) { Frame(state); }
-// (Subtract a run of Once from one of Counted: shaders are compiled in the first frames.)
 BENCHMARK(Counted)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
-void Once(benchmark::State& state) { Frame(state); }
-BENCHMARK(Once)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,8 +4,10 @@
 //   Submit  the renderer's own work for a frame (walking the scene, laying out the text,
 //           filling and uploading the buffers, issuing the draws): CPU time of the calling
 //           thread, no wait for the pixels.
-//   Frame   a whole frame to the pixels (glFinish): wall time and CPU time of the process,
-//           which includes llvmpipe's rasterising threads.
+//   Frame   a frame to the pixels (glFinish): wall time and CPU time of the process,
+//           which includes llvmpipe's rasterising threads. Level 1 stands still, so the
+//           renderer copies the frame it keeps (Arg 1); Arg 2 draws each frame whole, as
+//           when the 3D picture changes.
 //
 // Counters: ms per frame, allocations per frame (operator new, after a warm-up frame),
 // overlay quads and draw calls.
@@ -54,7 +56,7 @@ ts::Window& window() {
 }
 
 void Render(benchmark::State& state) {
-  const bool toPixels = state.range(0) == 1;
+  const bool toPixels = state.range(0) >= 1, whole = state.range(0) == 2;
   window();
   auto engine = chatLevel();
   long long allocations = 0, frames = 0;
@@ -68,6 +70,7 @@ void Render(benchmark::State& state) {
     for (auto _ : state) {
       const long long a0 = bench::allocations;
       const double c0 = processSeconds();
+      if (whole) renderer.redrawAll();
       renderer.render(*engine, kWidth, kHeight);
       if (toPixels)
         glFinish();
@@ -86,9 +89,9 @@ void Render(benchmark::State& state) {
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations) / static_cast<double>(frames);
   if (toPixels) state.counters["process_cpu_ms"] = cpu * 1e3 / static_cast<double>(frames);
-  state.SetLabel(toPixels ? "Frame (to the pixels)" : "Submit (renderer thread)");
+  state.SetLabel(whole ? "Whole frame (to the pixels)" : toPixels ? "Kept frame (to the pixels)" : "Submit (renderer thread)");
 }
-BENCHMARK(Render)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Render)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -119,7 +119,24 @@ EffectRenderer::~EffectRenderer() {
   glDeleteVertexArrays(1, &emptyVao_);
 }
 
-void EffectRenderer::draw(const Engine& engine, int width, int height) {
+bool EffectRenderer::pending(const Engine& engine) {
+  bool any = false;
+  auto look = [&](SceneObject& o) {
+    if (any || !o.activeInHierarchy()) return;
+    for (const auto& c : o.components()) {
+      if (c->removed() || !c->enabled()) continue;
+      if (auto* p = dynamic_cast<const Particles*>(c.get()))
+        any = any || (p->isPlaying() && p->count > 0);
+      else if (auto* t = dynamic_cast<const Trail*>(c.get()))
+        any = any || t->pointCount() >= 2;
+    }
+  };
+  engine.scene().visit(look);
+  engine.keptScene().visit(look);
+  return any;
+}
+
+void EffectRenderer::draw(const Engine& engine, int width, int height, const std::array<ScissorBox, 4>* strips) {
   drawCalls_ = particles_ = trailPoints_ = 0;
   const Camera* camera = Camera::view(engine);
   if (!camera) return;
@@ -168,6 +185,29 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
   engine.keptScene().visit(collect);
   if (bursts.empty() && strips_.empty()) return;
 
+  if (!strips_.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, ribbonVbo_);
+    if (ribbon_.size() > ribbonCapacity_) {
+      ribbonCapacity_ = std::max<size_t>(ribbon_.size(), 2 * Trail::kMaxPoints * 8);
+      glBufferData(GL_ARRAY_BUFFER, ribbonCapacity_ * sizeof(RibbonVertex), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, ribbon_.size() * sizeof(RibbonVertex), ribbon_.data());
+  }
+  for (const Particles* p : bursts) particles_ += static_cast<size_t>(p->burstCount());
+  GLint scissor[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_SCISSOR_BOX, scissor);
+  for (size_t k = 0; k < (strips ? strips->size() : 1); ++k) {
+    if (strips) {
+      const ScissorBox& st = (*strips)[k];
+      if (st.empty()) continue;
+      glScissor(st.x0, st.y0, st.x1 - st.x0, st.y1 - st.y0);
+    }
+    issue(viewProj, projection, height);
+  }
+  glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+}
+
+void EffectRenderer::issue(const glm::mat4& viewProj, const glm::mat4& projection, int height) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_FALSE);
@@ -178,12 +218,6 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
     glUseProgram(trailProgram_.id());
     glUniformMatrix4fv(tViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
     glBindVertexArray(ribbonVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, ribbonVbo_);
-    if (ribbon_.size() > ribbonCapacity_) {
-      ribbonCapacity_ = std::max<size_t>(ribbon_.size(), 2 * Trail::kMaxPoints * 8);
-      glBufferData(GL_ARRAY_BUFFER, ribbonCapacity_ * sizeof(RibbonVertex), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, ribbon_.size() * sizeof(RibbonVertex), ribbon_.data());
     for (const Strip& s : strips_) {
       glUniform4fv(tColor_, 1, s.color);
       glDrawArrays(GL_TRIANGLE_STRIP, s.first, s.count);
@@ -191,7 +225,7 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
     }
   }
 
-  if (!bursts.empty()) {
+  if (!bursts_.empty()) {
     glUseProgram(particleProgram_.id());
     glUniformMatrix4fv(pViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
     // A length of one unit at distance w covers this many pixels divided by w.
@@ -200,7 +234,7 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
     glEnable(GL_PROGRAM_POINT_SIZE);
 #endif
     glBindVertexArray(emptyVao_);
-    for (const Particles* p : bursts) {
+    for (const Particles* p : bursts_) {
       const Vec3 origin = p->origin();
       glUniform3fv(pOrigin_, 1, glm::value_ptr(origin));
       glUniform1ui(pSeed_, p->seed());
@@ -212,7 +246,6 @@ void EffectRenderer::draw(const Engine& engine, int width, int height) {
       glUniform4fv(pColor_, 1, glm::value_ptr(p->color));
       const int n = p->burstCount();
       glDrawArrays(GL_POINTS, 0, n);
-      particles_ += static_cast<size_t>(n);
       ++drawCalls_;
     }
   }

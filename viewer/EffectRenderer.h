@@ -3,9 +3,12 @@
 // point sprites computed on the GPU (one draw per burst, no buffer per particle)
 // and trails as ribbons facing the camera, fading towards their oldest point. Depth is
 // tested against the meshes but not written, so effects never hide one another.
+#include <array>
 #include <cstddef>
+#include <glm/mat4x4.hpp>
 #include <vector>
 
+#include "viewer/CoverStrips.h"
 #include "viewer/Gl.h"
 #include "viewer/ShaderProgram.h"
 
@@ -22,8 +25,11 @@ class EffectRenderer {
   EffectRenderer(const EffectRenderer&) = delete;
   EffectRenderer& operator=(const EffectRenderer&) = delete;
 
-  // Into the current viewport of this many pixels, after the scene's meshes.
-  void draw(const Engine& engine, int width, int height);
+  // Into the current viewport of this many pixels, after the scene's meshes; with `strips`,
+  // only inside those scissor boxes (the scissor box is left as it was).
+  void draw(const Engine& engine, int width, int height, const std::array<ScissorBox, 4>* strips = nullptr);
+  // Whether draw would draw anything: a playing burst or a trail of two points or more.
+  static bool pending(const Engine& engine);
   size_t drawCalls() const { return drawCalls_; }
   // Particles and ribbon points drawn in the last frame.
   size_t particlesDrawn() const { return particles_; }
@@ -33,6 +39,8 @@ class EffectRenderer {
   struct RibbonVertex {
     float x, y, z, alpha;
   };
+
+  void issue(const glm::mat4& viewProj, const glm::mat4& projection, int height);
 
   ShaderProgram particleProgram_;
   ShaderProgram trailProgram_;

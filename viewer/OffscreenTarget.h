@@ -19,6 +19,7 @@ class OffscreenTarget {
   // Draws go here until unbind().
   void bind() const;
   static void unbind();
+  GLuint framebuffer() const { return fbo_; }
   // The pixels drawn so far (waits for the GPU).
   void read(Image& out) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -15,7 +16,7 @@ namespace ts {
 namespace {
 
 const char* kVertex = R"(
-layout(location = 0) in vec3 a_pos;
+layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec2 a_local;
 layout(location = 3) in vec4 a_shape;
@@ -30,7 +31,7 @@ void main() {
   v_local = a_local;
   v_shape = a_shape;
   v_color = a_color;
-  gl_Position = vec4((u_projection * vec4(a_pos.xy, 0.0, 1.0)).xy, a_pos.z, 1.0);
+  gl_Position = u_projection * vec4(a_pos, 0.0, 1.0);
 }
 )";
 
@@ -64,7 +65,7 @@ const char* kTextureFragment = TS_FRAGMENT_INPUTS
     "  o_color = c;\n"
     "}\n";
 
-// The opaque insides of images, drawn first: nothing to blend and no corner to round.
+// The opaque insides of images: nothing to blend and no corner to round.
 const char* kInteriorFragment = TS_FRAGMENT_INPUTS "void main() { o_color = v_color; }\n";
 
 // Text: the distance atlas cut at the value carried in v_shape.x. Small text is cut a little
@@ -100,6 +101,8 @@ constexpr float kBandPixels = 8.0f;
 constexpr int kAtlasLevels = 3;
 // Bold strokes: the distance field cut this many atlas texels further out.
 constexpr float kBoldTexels = 1.1f;
+// How many runs back a quad may join one of its kind, drawn before the runs in between.
+constexpr size_t kRunLookback = 32;
 
 }  // namespace
 
@@ -146,7 +149,7 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
     glEnableVertexAttribArray(loc);
     glVertexAttribPointer(loc, n, type, norm, stride, reinterpret_cast<const void*>(offset));
   };
-  attribute(0, 3, GL_FLOAT, GL_FALSE, offsetof(Vertex, x));
+  attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, x));
   attribute(1, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, u));
   attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, lx));
   attribute(3, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, hw));
@@ -155,6 +158,11 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   vertices_.reserve(4 * 4096);
   interiors_.reserve(1024);
   ordered_.reserve(4 * 5120);
+  previous_.reserve(4 * 5120);
+  keys_.reserve(5120);
+  candidates_.reserve(5120);
+  previousKeys_.reserve(5120);
+  opaque_.reserve(1024);
   quadBatch_.reserve(4096);
   glyphs_.reserve(1024);
   ensureIndices(4096);
@@ -184,42 +192,35 @@ void OverlayRenderer::ensureIndices(size_t quads) {
   glBindVertexArray(0);
 }
 
-float OverlayRenderer::depth() const {
-  // Later elements nearer; all of the overlay in front of the 3D scene (depth 0.5 to 1).
-  return std::max(-1.0f, -static_cast<float>(element_ + 1) * kDepthStep);
+size_t OverlayRenderer::runFor(int kind, GLuint texture, float x0, float y0, float x1, float y1) {
+  // A quad joins the latest run of its kind when none of the runs after that one overlaps it:
+  // drawn before them, it changes nothing on screen, and a keyboard's keys, their rims and
+  // their labels take three runs instead of three a key.
+  const size_t n = batches_.size();
+  for (size_t i = n; i-- > 0 && n - i <= kRunLookback;) {
+    Batch& b = batches_[i];
+    if (b.kind == kind && (kind != static_cast<int>(kModeTexture) || b.texture == texture)) {
+      b.x0 = std::min(b.x0, x0);
+      b.y0 = std::min(b.y0, y0);
+      b.x1 = std::max(b.x1, x1);
+      b.y1 = std::max(b.y1, y1);
+      return i;
+    }
+    if (b.overlaps(x0, y0, x1, y1)) break;
+  }
+  batches_.push_back({kind, texture, 0, 0, x0, y0, x1, y1});
+  return n;
 }
 
 void OverlayRenderer::addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
                               float v1, const ScreenRect& r, float radius, float mode,
                               const uint8_t rgba[4], GLuint texture) {
-  const int kind = static_cast<int>(mode);
-  auto joins = [&](const Batch& b) {
-    return b.kind == kind && (mode != kModeTexture || b.texture == texture);
-  };
-  const size_t n = batches_.size();
-  size_t batch = n;
-  if (n > 0 && joins(batches_[n - 1])) {
-    batch = n - 1;
-  } else if (n > 1 && joins(batches_[n - 2]) && !batches_[n - 1].overlaps(x0, y0, x1, y1)) {
-    // Drawn before the last run instead of after it, which changes nothing on screen as
-    // long as the two do not overlap: a keyboard's keys and labels then take two runs, not
-    // two a key.
-    batch = n - 2;
-  } else {
-    batches_.push_back({kind, texture, 0, 0, x0, y0, x1, y1});
-  }
-  Batch& b = batches_[batch];
-  ++b.quads;
-  b.x0 = std::min(b.x0, x0);
-  b.y0 = std::min(b.y0, y0);
-  b.x1 = std::max(b.x1, x1);
-  b.y1 = std::max(b.y1, y1);
+  const size_t batch = runFor(static_cast<int>(mode), texture, x0, y0, x1, y1);
   quadBatch_.push_back(static_cast<uint32_t>(batch));
   const float cx = r.position.x, cy = r.position.y;
   const float hw = r.size.x * 0.5f, hh = r.size.y * 0.5f;
-  const float z = depth();
   auto vertex = [&](float x, float y, float u, float v) {
-    Vertex out{x,      y,  z,  u,      v,    x - cx,
+    Vertex out{x,  y,  u,      v,    x - cx,
                y - cy, hw, hh, radius, mode, {rgba[0], rgba[1], rgba[2], rgba[3]}};
     if (mode == kModeText) {  // the shape slots carry the cut value of the distance field
       out.hw = radius;
@@ -255,17 +256,13 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
   const float mode = texture ? kModeTexture : kModeColour;
   // An opaque colour hides what lies under it. Its inside, clear of the rounded corners and
   // of the antialiased outline (within half a framebuffer pixel of it; m is a whole pixel),
-  // goes to the depth buffer first (see the header), so the blended pass draws only the
-  // rim around it.
+  // is drawn unblended (see the header), and only the rim around it blends.
   const float m = pixel_, inset = s.radius + m;
   if (texture || rgba[3] != 255 || x1 - x0 <= 2 * inset || y1 - y0 <= 2 * inset) {
     addQuad(x0, y0, x1, y1, 0.0f, 0.0f, u1, 1.0f, r, s.radius, mode, rgba, texture);
     return;
   }
-  const float z = depth();
-  auto inside = [&](float a0, float b0, float a1, float b1) {
-    addInside({a0, b0, a1, b1, z, {rgba[0], rgba[1], rgba[2], rgba[3]}});
-  };
+  auto inside = [&](float a0, float b0, float a1, float b1) { addInside(a0, b0, a1, b1, rgba); };
   auto rim = [&](float a0, float b0, float a1, float b1) {
     addQuad(a0, b0, a1, b1, 0, 0, 0, 0, r, s.radius, mode, rgba, 0);
   };
@@ -297,9 +294,13 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
   rim(x1 - m, iy0, x1, iy1);
 }
 
-void OverlayRenderer::addInside(const Inside& n) {
-  // What the new, nearer rectangle covers of those before it would only fail the depth test:
-  // cut it out of them (into up to four pieces each), so each pixel is filled once.
+void OverlayRenderer::addInside(float x0, float y0, float x1, float y1, const uint8_t rgba[4]) {
+  // Cut pieces and those nearer that cut it still paint all of it.
+  if ((x1 - x0) * (y1 - y0) > (cover_.x1 - cover_.x0) * (cover_.y1 - cover_.y0)) cover_ = {x0, y0, x1, y1};
+  const Inside n{x0, y0, x1, y1, {rgba[0], rgba[1], rgba[2], rgba[3]},
+                 static_cast<uint32_t>(runFor(kInterior, 0, x0, y0, x1, y1))};
+  // What the new rectangle covers of those before it would only be painted over: cut it out
+  // of them (into up to four pieces each, in their runs), so each pixel is filled once.
   const size_t before = interiors_.size();
   for (size_t i = 0; i < before; ++i) {
     Inside f = interiors_[i];
@@ -307,7 +308,7 @@ void OverlayRenderer::addInside(const Inside& n) {
     interiors_[i].x1 = interiors_[i].x0;  // emptied; dropped below
     auto piece = [&](float a0, float b0, float a1, float b1) {
       if (a0 < a1 && b0 < b1)
-        interiors_.push_back({a0, b0, a1, b1, f.z, {f.rgba[0], f.rgba[1], f.rgba[2], f.rgba[3]}});
+        interiors_.push_back({a0, b0, a1, b1, {f.rgba[0], f.rgba[1], f.rgba[2], f.rgba[3]}, f.batch});
     };
     piece(f.x0, f.y0, f.x1, n.y0);
     piece(f.x0, n.y1, f.x1, f.y1);
@@ -359,7 +360,6 @@ void OverlayRenderer::addPlain(const ScreenRect& r, const Vec4& colour) {
   if (rgba[3] == 0) return;
   addQuad(r.position.x - r.size.x * 0.5f, r.position.y - r.size.y * 0.5f, r.position.x + r.size.x * 0.5f,
           r.position.y + r.size.y * 0.5f, 0, 0, 0, 0, r, 0.0f, kModeColour, rgba, 0);
-  ++element_;
 }
 
 void OverlayRenderer::addLabel(const Label& l) {
@@ -374,7 +374,6 @@ void OverlayRenderer::addLabel(const Label& l) {
   const float cut = Font::kEdgeValue - (l.bold ? kBoldTexels * Font::kValuePerTexel : 0.0f);
   for (const TextLayout::Quad& q : glyphs_)
     addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, r, cut, kModeText, rgba, 0);
-  ++element_;
 }
 
 void OverlayRenderer::visit(const SceneObject& o) {
@@ -393,9 +392,6 @@ void OverlayRenderer::visit(const SceneObject& o) {
         addText(*r, *text);
       else if (auto* stick = dynamic_cast<const Joystick*>(c.get()))
         addJoystick(*stick);
-      else
-        continue;
-      ++element_;
     }
     shade_ = 1.0f;
   }
@@ -409,7 +405,7 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   interiors_.clear();
   batches_.clear();
   quadBatch_.clear();
-  element_ = 0;
+  cover_ = {0.0f, 0.0f, 0.0f, 0.0f};
   now_ = engine.realTime();
   pressed_ = engine.pressedButton();
   alpha_ = 1.0f;
@@ -423,28 +419,43 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
     addPlain(whole_, black);
   }
   for (const Label& l : labels_) addLabel(l);
-  if (vertices_.empty()) return;
+  opaque_.clear();
+  for (const Inside& f : interiors_) opaque_.push_back({f.x0, f.y0, f.x1, f.y1});
+  if (vertices_.empty() && interiors_.empty()) {
+    ordered_.clear();
+    keys_.clear();
+    findDamage();
+    return;
+  }
 
-  // Quads in the order of their runs, then the insides.
+  // Quads in the order of their runs.
+  for (Batch& b : batches_) b.quads = 0;
+  for (uint32_t batch : quadBatch_) ++batches_[batch].quads;
+  for (const Inside& f : interiors_) ++batches_[f.batch].quads;
   size_t first = 0;
   for (Batch& b : batches_) {
     b.firstQuad = first;
     first += b.quads;
+    b.quads = 0;
   }
-  interiorQuads_ = interiors_.size();
-  ordered_.resize(vertices_.size() + interiorQuads_ * 4);
-  for (Batch& b : batches_) b.quads = 0;
+  ordered_.resize(first * 4);
+  keys_.resize(first);
+  auto key = [](const Batch& b) { return static_cast<uint64_t>(b.kind) | uint64_t{b.texture} << 8; };
   for (size_t q = 0; q < quadBatch_.size(); ++q) {
     Batch& b = batches_[quadBatch_[q]];
+    keys_[b.firstQuad + b.quads] = key(b);
     std::copy_n(vertices_.begin() + q * 4, 4, ordered_.begin() + (b.firstQuad + b.quads++) * 4);
   }
-  auto out = ordered_.begin() + first * 4;
-  for (const Inside& f : interiors_)
+  for (const Inside& f : interiors_) {
+    Batch& b = batches_[f.batch];
+    keys_[b.firstQuad + b.quads] = key(b);
+    auto out = ordered_.begin() + (b.firstQuad + b.quads++) * 4;
     for (auto [x, y] : {std::pair{f.x0, f.y0}, std::pair{f.x1, f.y0}, std::pair{f.x1, f.y1},
                         std::pair{f.x0, f.y1}})
-      *out++ = {x, y, f.z, 0, 0,           0,
-                0, 0, 0,   0, kModeColour, {f.rgba[0], f.rgba[1], f.rgba[2], f.rgba[3]}};
-  const size_t quads = ordered_.size() / 4;
+      *out++ = {x, y, 0, 0, 0, 0, 0, 0, 0, kModeColour, {f.rgba[0], f.rgba[1], f.rgba[2], f.rgba[3]}};
+  }
+  findDamage();
+  const size_t quads = first;
   ensureIndices(quads);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -454,6 +465,66 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, ordered_.size() * sizeof(Vertex), ordered_.data());
   glBindVertexArray(0);
+}
+
+void OverlayRenderer::findDamage() {
+  // Quads compared in drawing order. When some came or went, those between the longest equal
+  // start and end of the two frames are matched by content, each after the last matched:
+  // where only matched quads lie, the same quads are drawn in the same order.
+  damage_ = {1e30f, 1e30f, -1e30f, -1e30f};
+  auto grow = [&](const std::vector<Vertex>& v, size_t q) {
+    for (size_t k = q * 4; k < q * 4 + 4; ++k) {
+      damage_.x0 = std::min(damage_.x0, v[k].x);
+      damage_.y0 = std::min(damage_.y0, v[k].y);
+      damage_.x1 = std::max(damage_.x1, v[k].x);
+      damage_.y1 = std::max(damage_.y1, v[k].y);
+    }
+  };
+  auto same = [&](size_t a, size_t b) {
+    return keys_[a] == previousKeys_[b] &&
+           std::memcmp(&ordered_[a * 4], &previous_[b * 4], 4 * sizeof(Vertex)) == 0;
+  };
+  const size_t n = keys_.size(), m = previousKeys_.size();
+  if (n == m) {
+    for (size_t q = 0; q < n; ++q)
+      if (!same(q, q)) {
+        grow(ordered_, q);
+        grow(previous_, q);
+      }
+  } else {
+    size_t p = 0, e = 0;
+    while (p < n && p < m && same(p, p)) ++p;
+    while (e < n - p && e < m - p && same(n - 1 - e, m - 1 - e)) ++e;
+    auto hash = [](const Vertex* v, uint64_t key) {
+      uint64_t h = 1469598103934665603ull ^ key;
+      const auto* b = reinterpret_cast<const unsigned char*>(v);
+      for (size_t i = 0; i < 4 * sizeof(Vertex); ++i) h = (h ^ b[i]) * 1099511628211ull;
+      return h;
+    };
+    candidates_.clear();
+    for (size_t q = p; q < m - e; ++q)
+      candidates_.push_back({hash(&previous_[q * 4], previousKeys_[q]), q, false});
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const Candidate& a, const Candidate& b) { return a.hash < b.hash || (a.hash == b.hash && a.quad < b.quad); });
+    size_t last = p;  // old quads before this one are matched or passed over
+    for (size_t q = p; q < n - e; ++q) {
+      const uint64_t h = hash(&ordered_[q * 4], keys_[q]);
+      auto it = std::lower_bound(candidates_.begin(), candidates_.end(), h,
+                                 [](const Candidate& c, uint64_t v) { return c.hash < v; });
+      for (; it != candidates_.end() && it->hash == h; ++it)
+        if (it->quad >= last && same(q, it->quad)) break;
+      if (it != candidates_.end() && it->hash == h) {
+        it->matched = true;
+        last = it->quad + 1;
+      } else {
+        grow(ordered_, q);
+      }
+    }
+    for (const Candidate& c : candidates_)
+      if (!c.matched) grow(previous_, c.quad);
+  }
+  previous_ = ordered_;
+  previousKeys_ = keys_;
 }
 
 void OverlayRenderer::useProjection(const Letterbox& box) {
@@ -466,46 +537,33 @@ void OverlayRenderer::useProjection(const Letterbox& box) {
   }
 }
 
-void OverlayRenderer::drawInteriors(const Letterbox& box) {
-  if (vertices_.empty()) return;
+void OverlayRenderer::draw(const Letterbox& box, const ReferenceRect& clip) {
+  if (vertices_.empty() && interiors_.empty()) return;
   useProjection(box);
-  if (interiorQuads_ == 0) return;
-  const size_t first = ordered_.size() / 4 - interiorQuads_;
-  glBindVertexArray(vao_);
-  glUseProgram(programs_[kInterior]->id());
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_ALWAYS);  // the insides do not overlap
-  glDepthMask(GL_TRUE);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(interiorQuads_ * 6), GL_UNSIGNED_INT,
-                 reinterpret_cast<const void*>(first * 6 * sizeof(uint32_t)));
-  glBindVertexArray(0);
-}
-
-void OverlayRenderer::draw(const Letterbox& box) {
-  if (vertices_.empty()) return;
   glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_);
-  // Behind an inside drawn first nothing shows, its own pixels included (same depth).
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDepthMask(GL_FALSE);
+  glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE1);
   int kind = -1;
   for (const Batch& b : batches_) {
-    if (b.kind != kind) glUseProgram(programs_[kind = b.kind]->id());
+    if (!b.overlaps(clip.x0, clip.y0, clip.x1, clip.y1)) continue;
+    if (b.kind != kind) {
+      glUseProgram(programs_[b.kind]->id());
+      if (kind < 0 || (kind == kInterior) != (b.kind == kInterior)) {
+        if (b.kind == kInterior) glDisable(GL_BLEND);
+        else glEnable(GL_BLEND);
+      }
+      kind = b.kind;
+    }
     if (b.kind == static_cast<int>(kModeTexture)) glBindTexture(GL_TEXTURE_2D, b.texture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(uint32_t)));
   }
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 }
 

@@ -8,12 +8,11 @@
 // A frame's quads go into one vertex buffer in one upload and are drawn in as few calls as
 // the textures allow. The buffers keep their size between frames.
 //
-// The overlay draws in front of the 3D scene by depth (the scene keeps depths 0.5 to 1), each
-// element nearer than those before it. The opaque insides of colour images are drawn first
-// (drawInteriors, before the scene), so that the software renderer shades the pixels they
-// hide — the phone's body under its screen, the room behind the phone — not at all; each
-// inside is cut out of the insides behind it, and the blended pass draws only the corners
-// and edges around it.
+// The overlay draws over the 3D scene in tree order with no depth buffer. The opaque insides
+// of colour images draw unblended, so that the software renderer, seeing a tile of the screen
+// wholly covered by one, drops all that was drawn there before (the room behind the phone,
+// the phone's body under its screen) and fills the tile without blending; each inside is cut
+// out of the insides behind it, and only the corners and edges around it blend.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +24,7 @@
 #include "viewer/Font.h"
 #include "viewer/Gl.h"
 #include "viewer/Letterbox.h"
+#include "viewer/ReferenceRect.h"
 #include "viewer/ShaderProgram.h"
 #include "viewer/TextLayout.h"
 #include "viewer/TextureCache.h"
@@ -48,10 +48,16 @@ class OverlayRenderer {
 
   // Collects this frame's quads for the letterbox's scale and uploads them.
   void build(const Engine& engine, const Letterbox& box);
-  // Into the current viewport, which the letterbox describes: the opaque insides (depth
-  // written), then, after the 3D scene, everything in tree order (depth tested, blended).
-  void drawInteriors(const Letterbox& box);
-  void draw(const Letterbox& box);
+  // Into the current viewport, which the letterbox describes, over what it holds; runs
+  // wholly outside `clip` are left out.
+  void draw(const Letterbox& box, const ReferenceRect& clip = {0.0f, 0.0f, Letterbox::kReferenceWidth,
+                                                               Letterbox::kReferenceHeight});
+  // Of the last build: the box around all that it draws differently from the build before
+  // (empty when nothing), and the opaque rectangles it paints, which do not overlap.
+  const ReferenceRect& damage() const { return damage_; }
+  const std::vector<ReferenceRect>& opaque() const { return opaque_; }
+  // The largest opaque rectangle of an image's inside, wholly painted (empty when none).
+  const ReferenceRect& cover() const { return cover_; }
 
   // Text drawn over the scene by the viewer itself (the pause screen, frame statistics), in
   // reference pixels; kept until replaced. An empty list draws none.
@@ -68,11 +74,11 @@ class OverlayRenderer {
 
   // Of the last draw.
   size_t quadCount() const { return vertices_.size() / 4; }
-  size_t drawCalls() const { return batches_.size() + (interiorQuads_ ? 1 : 0); }
+  size_t drawCalls() const { return batches_.size(); }
 
  private:
   struct Vertex {
-    float x, y, z;  // reference pixels; z: depth in clip space
+    float x, y;  // reference pixels
     float u, v;  // texture or atlas
     float lx, ly;  // offset from the rectangle's centre, pixels
     float hw, hh;  // half size of the rectangle
@@ -80,7 +86,7 @@ class OverlayRenderer {
     uint8_t rgba[4];
   };
   struct Batch {
-    int kind;  // the mode: index into programs_
+    int kind;  // the mode, or kInterior: index into programs_
     GLuint texture;  // of texture quads
     size_t firstQuad, quads;
     float x0, y0, x1, y1;  // the bounds of its quads
@@ -88,12 +94,14 @@ class OverlayRenderer {
       return a0 < x1 && x0 < a1 && b0 < y1 && y0 < b1;
     }
   };
-  struct Inside {  // an opaque rectangle of the interior pass
-    float x0, y0, x1, y1, z;
+  struct Inside {  // an opaque rectangle, drawn unblended in the run it was put in
+    float x0, y0, x1, y1;
     uint8_t rgba[4];
+    uint32_t batch;
   };
   void visit(const SceneObject& o);
-  void addInside(const Inside& n);
+  void addInside(float x0, float y0, float x1, float y1, const uint8_t rgba[4]);
+  size_t runFor(int kind, GLuint texture, float x0, float y0, float x1, float y1);
   void addImage(const ScreenRect& r, const ScreenImage& image);
   void addText(const ScreenRect& r, const ScreenText& text);
   void addJoystick(const Joystick& stick);
@@ -103,10 +111,9 @@ class OverlayRenderer {
                const ScreenRect& r, float radius, float mode, const uint8_t rgba[4],
                GLuint texture);
   void ensureIndices(size_t quads);
-  float depth() const;
+  void findDamage();
   void useProjection(const Letterbox& box);
 
-  static constexpr float kDepthStep = 1.0f / (1 << 19);  // 16 steps of a 24-bit depth buffer
   static constexpr int kInterior = 3;
 
   Font font_;
@@ -118,9 +125,19 @@ class OverlayRenderer {
   std::vector<Vertex> vertices_;
   std::vector<Inside> interiors_;  // disjoint: each cut by those nearer
   std::vector<uint32_t> quadBatch_;  // the run of each quad of vertices_
-  std::vector<Vertex> ordered_;  // what is uploaded: runs in order, then the insides
-  size_t interiorQuads_ = 0;
-  int element_ = 0;  // images and texts so far this frame
+  std::vector<Vertex> ordered_;  // what is uploaded: the quads of each run, runs in order
+  std::vector<uint64_t> keys_;  // the kind and texture of each quad of ordered_
+  std::vector<Vertex> previous_;  // ordered_ and keys_ of the build before
+  std::vector<uint64_t> previousKeys_;
+  struct Candidate {  // a quad of the build before, for matching by content
+    uint64_t hash;
+    size_t quad;
+    bool matched;
+  };
+  std::vector<Candidate> candidates_;
+  ReferenceRect damage_{0.0f, 0.0f, 0.0f, 0.0f};
+  std::vector<ReferenceRect> opaque_;
+  ReferenceRect cover_{0.0f, 0.0f, 0.0f, 0.0f};
   float pixel_ = 1.0f;  // reference pixels per framebuffer pixel
   std::vector<Batch> batches_;
   std::vector<TextLayout::Quad> glyphs_;

@@ -36,7 +36,7 @@ class RuntimeMeshes {
 };
 
 // Debug lines of the frame (DebugLines), drawn over the scene's meshes and under the
-// overlay's opaque insides (which are drawn first), depth tested, writing no depth.
+// overlay, depth tested, writing no depth.
 class DebugLineRenderer {
  public:
   DebugLineRenderer();

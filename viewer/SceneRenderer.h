@@ -10,6 +10,10 @@
 // once the scene is drawn: their silhouette is marked in the stencil buffer, then the meshes
 // pushed outwards on screen by the width are drawn outside it, over the 3D scene and under
 // the overlay.
+//
+// A frame is collected first (prepare), then drawn: what it would draw has a signature, so a
+// caller can tell that the 3D picture is the one it drew last, and the draw can leave out
+// meshes that fall outside a rectangle of the screen or wholly under opaque rectangles.
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <memory>
@@ -18,21 +22,34 @@
 #include "engine/data/Assets.h"
 #include "viewer/Gl.h"
 #include "viewer/MeshLibrary.h"
+#include "viewer/ReferenceRect.h"
 #include "viewer/RuntimeMeshes.h"
 #include "viewer/ShaderProgram.h"
 
 namespace ts {
 
 class Engine;
+class Letterbox;
 class SceneObject;
 
 class SceneRenderer {
  public:
   SceneRenderer();
 
-  // Into the current viewport of this many pixels; depth on, culling on. Round meshes a
-  // few pixels across are drawn with fewer triangles.
-  void draw(const Engine& engine, int width, int height);
+  using Rect = ReferenceRect;
+
+  // Collects the frame for a viewport of this many pixels. Round meshes a few pixels across
+  // are drawn with fewer triangles.
+  void prepare(const Engine& engine, int width, int height);
+  // What the prepared frame draws, as a hash; stable while nothing of the 3D scene changes
+  // on screen. changes() is true when it cannot tell (meshes built at run time).
+  uint64_t signature() const { return signature_; }
+  bool changes() const { return changes_; }
+  // Into the current viewport, which the letterbox describes, and its scissor box `clip`;
+  // depth on, culling on. Meshes wholly outside `clip` or under the union of `opaque`
+  // (disjoint rectangles drawn over the scene later) are left out, and no mesh draws the
+  // pixels under `cover` (one of them).
+  void draw(const Letterbox& box, const Rect& clip, const std::vector<Rect>& opaque, const Rect& cover);
   size_t drawCalls() const { return drawCalls_; }
 
  private:
@@ -40,22 +57,34 @@ class SceneRenderer {
   void drawOutlines();
   PrimitiveGeometry::Detail detailFor(const glm::mat4& world) const;
 
-  struct Translucent {
-    glm::mat4 world;
+  struct Draw {
+    glm::mat4 mvp;
+    glm::mat3 normal;
     Vec4 colour;
-    std::shared_ptr<Mesh> mesh;
+    const std::shared_ptr<Mesh>* mesh;  // a MeshHolder's, or null for the built-in one
     PrimitiveMesh primitive;
+    PrimitiveGeometry::Detail detail;
+    bool bounded;  // its bounds on screen are known
+    Rect bounds;
   };
-  void drawOne(const glm::mat4& world, const Vec4& colour, const std::shared_ptr<Mesh>* mesh,
-               PrimitiveMesh primitive);
+  void add(const glm::mat4& world, const Vec4& colour, const std::shared_ptr<Mesh>* mesh,
+           PrimitiveMesh primitive);
+  void drawOne(const Draw& d);
+  bool hidden(const Draw& d, const Rect& clip, const std::vector<Rect>& opaque) const;
 
   MeshLibrary meshes_;
   RuntimeMeshes runtime_;
   DebugLineRenderer lines_;
-  std::vector<Translucent> translucent_;
+  std::vector<Draw> opaque_, translucent_;
+  uint64_t signature_ = 0;
+  bool changes_ = false;
+  bool camera_ = false;
   std::vector<DebugLineVertex> lineVertices_;
   ShaderProgram program_;
   GLint uMvp_, uNormal_, uColor_, uLight_;
+  ShaderProgram flatProgram_;
+  GLint fMvp_, fNormal_, fColor_, fLight_;
+  GLuint current_ = 0;  // the program in use while drawing
   ShaderProgram outlineProgram_;
   GLint uOutlineMvp_, uOutlineViewProjection_, uOutlineNormal_, uOutlineColor_, uOutlineWidth_;
   glm::mat4 viewProjection_{1.0f};
