@@ -73,7 +73,8 @@ const char* kInteriorFragment = TS_FRAGMENT_INPUTS "void main() { o_color = v_co
 // across a thin stroke the field peaks and its slope vanishes, which cut strokes off at
 // some pixel phases. The level is read one finer than the pixel's footprint: at the
 // footprint's own level the averaged field of a stroke thinner than a pixel falls below
-// the cut and the stroke thins away.
+// the cut and the stroke thins away. The cut sits a little outwards (a share of the
+// smoothing), as the grey of a one-pixel edge reads lighter than the stroke it stands for.
 const char* kTextFragment = TS_FRAGMENT_INPUTS
     "uniform sampler2D u_atlas;\n"
     "uniform vec2 u_fieldPerUv;\n"
@@ -81,7 +82,8 @@ const char* kTextFragment = TS_FRAGMENT_INPUTS
     "  float d = texture(u_atlas, v_uv, -1.0).r;\n"
     "  vec2 t = fwidth(v_uv) * u_fieldPerUv;\n"
     "  float w = max(0.5 * max(t.x, t.y), 0.0001);\n"
-    "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(v_shape.x - w, v_shape.x + w, d));\n"
+    "  float cut = v_shape.x - 0.15 * w;\n"
+    "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(cut - w, cut + w, d));\n"
     "}\n";
 
 void toBytes(const Vec4& c, uint8_t out[4]) {
