@@ -97,6 +97,8 @@ constexpr double kFadeSeconds = 0.2;
 constexpr double kSceneFadeSeconds = 0.25;
 // A held button's own images, darker by this factor.
 constexpr float kPressedShade = 0.78f;
+// Outside any button, nothing is shown after one.
+constexpr double kNoButton = 1e300;
 
 constexpr float kModeColour = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
 // Mesa's software renderer shades in blocks of 4 x 4 pixels: below this many framebuffer
@@ -386,8 +388,13 @@ void OverlayRenderer::addLabel(const Label& l) {
 void OverlayRenderer::visit(const SceneObject& o) {
   if (!o.activeSelf()) return;
   const float outer = alpha_;
+  const double outerButton = buttonShownAt_;
   const double since = now_ - o.shownAt();
-  if (since < kFadeSeconds) alpha_ *= static_cast<float>(std::max(0.0, since) / kFadeSeconds);
+  // What shows inside a button after the button itself (a key's preview under a tap) is the
+  // press's answer, often gone again within the fade: it shows at once.
+  if (since < kFadeSeconds && !(o.shownAt() > buttonShownAt_))
+    alpha_ *= static_cast<float>(std::max(0.0, since) / kFadeSeconds);
+  if (o.getComponent<Button>()) buttonShownAt_ = o.shownAt();
   if (const ScreenRect* r = o.getComponent<ScreenRect>()) {
     const Button* button = pressed_ ? o.getComponent<Button>() : nullptr;
     shade_ = button && button == pressed_ ? kPressedShade : 1.0f;
@@ -404,6 +411,7 @@ void OverlayRenderer::visit(const SceneObject& o) {
   }
   for (const auto& child : o.children()) visit(*child);
   alpha_ = outer;
+  buttonShownAt_ = outerButton;
 }
 
 void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
@@ -416,6 +424,7 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   now_ = engine.realTime();
   pressed_ = engine.pressedButton();
   alpha_ = 1.0f;
+  buttonShownAt_ = kNoButton;
   // A scene loaded while the run goes on comes in from black (not the one it starts with).
   const double sceneShownAt = engine.sceneLoadedAt() > 0.0 ? engine.sceneLoadedAt() : -1e300;
   for (const auto& root : engine.scene().roots()) visit(*root);

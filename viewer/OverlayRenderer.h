@@ -146,6 +146,7 @@ class OverlayRenderer {
   // Transitions and the pressed state, for the frame being built.
   double now_ = 0.0;
   float alpha_ = 1.0f, shade_ = 1.0f;
+  double buttonShownAt_ = 0.0;  // of the nearest button above the object being visited
   const Button* pressed_ = nullptr;
   ScreenRect whole_;  // the reference screen
   ScreenRect labelRect_;

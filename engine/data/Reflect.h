@@ -2,9 +2,9 @@
 // Reflection: every class describes its fields and operations once.
 //
 //   void L1::describe(ClassBinder<L1>& d) {
-//     d.field("winOb", &L1::winOb)
-//      .field("sno", &L1::sno).optional()
-//      .op("Continue", &L1::Continue);
+//     d.base<ChatLevel>()              // what ChatLevel::describe lists: winOb, sno, Continue, ...
+//      .field("cam", &L1::cam)
+//      .op("Chat1", &L1::Chat1);
 //   }
 //   TAPSTORY_CLASS(L1)
 //
@@ -116,6 +116,15 @@ class ClassBinder {
   }
   ClassBinder& op(const char* name, void (C::*fn)()) {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }, {}, {}});
+    return *this;
+  }
+  // What C has from its base class B, described once by B::describe; the fields and
+  // operations come where this is called (first, as a rule). B itself is not registered.
+  template <class B>
+    requires(std::is_base_of_v<B, C> && !std::is_same_v<B, C>)
+  ClassBinder& base() {
+    ClassBinder<B> inherited(info_);
+    B::describe(inherited);
     return *this;
   }
   // After its fields are read, the loader calls `fn` to check them together.

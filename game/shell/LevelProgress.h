@@ -1,7 +1,7 @@
 #pragma once
-// The saved progress of the chat levels, shared by the seven level controllers (which are
-// separate classes with no common base): "LNo" is the level number shown, "ScNo" the scene
-// to resume at. A missing key reads as 1.
+// The saved progress of the chat levels (ChatLevel) and of the levels that end otherwise
+// (LevelEnding): "LNo" is the level number shown, "ScNo" the scene to resume at. A missing
+// key reads as 1.
 #include <cstdint>
 
 namespace ts {

@@ -1,31 +1,21 @@
 #pragma once
 #include "engine/animation/AnimationController.h"
-#include "engine/overlay/Overlay.h"
-#include "engine/scene/SceneScript.h"
-#include "game/phone/MobileHandler.h"
+#include "game/shell/ChatLevel.h"
 
 namespace ts {
 
 // Level controller of chat level 2: the girl gets up at the start; the winning answer of reply group 3 plays the tab change.
-class l2 : public SceneScript {
+class l2 : public ChatLevel {
  public:
-  Ref<SceneObject> winOb;
-  Ref<SceneObject> looseOb;
-  Ref<ts::MobileHandler> MobileHandler;
-  int32_t sno = 0;
-  int32_t lc = 0;
-  Ref<ScreenText> leveltxt;
   Ref<AnimationController> cam;
+
+  l2() : ChatLevel(&ts::MobileHandler::Buttons3) {}
   void onSceneStart() override;
-  void GameWin();
-  void GameOver();
-  void Continue();
-  void Retry();
   void OnHideMid();
   static void describe(ClassBinder<l2>& d);
 
  private:
-  TimedSequence GameWinCo();
+  TimedSequence GameWinCo() override;
   TimedSequence OnHideMidCo();
 };
 

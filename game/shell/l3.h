@@ -1,30 +1,17 @@
 #pragma once
-#include "engine/animation/AnimationController.h"
-#include "engine/overlay/Overlay.h"
-#include "engine/scene/SceneScript.h"
-#include "game/phone/MobileHandler.h"
+#include "game/shell/ChatLevel.h"
 
 namespace ts {
 
 // Level controller of chat level 3: the answer of reply group 2 wins at once, 1 s to the panel.
-class l3 : public SceneScript {
+class l3 : public ChatLevel {
  public:
-  Ref<SceneObject> winOb;
-  Ref<SceneObject> looseOb;
-  Ref<ts::MobileHandler> MobileHandler;
-  int32_t sno = 0;
-  int32_t lc = 0;
-  Ref<ScreenText> leveltxt;
-  void onSceneStart() override;
-  void GameWin();
-  void GameOver();
-  void Continue();
-  void Retry();
+  l3() : ChatLevel(&ts::MobileHandler::Buttons2) {}
   void Chat1();
   static void describe(ClassBinder<l3>& d);
 
  private:
-  TimedSequence GameWinCo();
+  TimedSequence GameWinCo() override;
 };
 
 }  // namespace ts

@@ -1,32 +1,16 @@
 #include "game/shell/l5.h"
 
-#include "engine/runtime/Engine.h"
-#include "game/shell/LevelProgress.h"
-
 namespace ts {
-
-void l5::onSceneStart() { LevelProgress::begin(engine(), lc, *leveltxt, sno); }
-
-void l5::GameWin() { start(GameWinCo()); }
 
 TimedSequence l5::GameWinCo() {
   co_await wait(2);
-  LevelProgress::showWin(winOb, looseOb);
+  showWin();
 }
-
-void l5::GameOver() {
-  if (LevelProgress::decided(winOb, looseOb)) return;
-  hide(MobileHandler->Buttons1);
-  show(looseOb);
-}
-
-void l5::Continue() { LevelProgress::advance(engine(), sno, lc); }
-
-void l5::Retry() { engine().scenes().loadScene(sno); }
 
 void l5::Chat1() {
-  if (LevelProgress::decided(winOb, looseOb)) return;
-  start(Chat1Co()); }
+  if (decided()) return;
+  start(Chat1Co());
+}
 
 TimedSequence l5::Chat1Co() {
   cam->play("ZoomIn");
@@ -39,17 +23,8 @@ TimedSequence l5::Chat1Co() {
 }
 
 void l5::describe(ClassBinder<l5>& d) {
-  d.field("winOb", &l5::winOb)
-      .field("looseOb", &l5::looseOb)
-      .field("MobileHandler", &l5::MobileHandler)
-      .field("sno", &l5::sno).optional()
-      .field("lc", &l5::lc).optional()
-      .field("leveltxt", &l5::leveltxt)
+  d.base<ChatLevel>()
       .field("cam", &l5::cam)
-      .op("GameWin", &l5::GameWin)
-      .op("GameOver", &l5::GameOver)
-      .op("Continue", &l5::Continue)
-      .op("Retry", &l5::Retry)
       .op("Chat1", &l5::Chat1);
 }
 TAPSTORY_CLASS(l5)

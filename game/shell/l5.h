@@ -1,31 +1,20 @@
 #pragma once
 #include "engine/animation/AnimationController.h"
-#include "engine/overlay/Overlay.h"
-#include "engine/scene/SceneScript.h"
-#include "game/phone/MobileHandler.h"
+#include "game/shell/ChatLevel.h"
 
 namespace ts {
 
 // Level controller of chat level 5.
-class l5 : public SceneScript {
+class l5 : public ChatLevel {
  public:
-  Ref<SceneObject> winOb;
-  Ref<SceneObject> looseOb;
-  Ref<ts::MobileHandler> MobileHandler;
-  int32_t sno = 0;
-  int32_t lc = 0;
-  Ref<ScreenText> leveltxt;
   Ref<AnimationController> cam;
-  void onSceneStart() override;
-  void GameWin();
-  void GameOver();
-  void Continue();
-  void Retry();
+
+  l5() : ChatLevel(&ts::MobileHandler::Buttons1) {}
   void Chat1();
   static void describe(ClassBinder<l5>& d);
 
  private:
-  TimedSequence GameWinCo();
+  TimedSequence GameWinCo() override;
   TimedSequence Chat1Co();
 };
 

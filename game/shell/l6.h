@@ -1,33 +1,25 @@
 #pragma once
 #include "engine/animation/AnimationController.h"
-#include "engine/overlay/Overlay.h"
-#include "engine/scene/SceneScript.h"
-#include "game/phone/MobileHandler.h"
+#include "game/shell/ChatLevel.h"
 
 namespace ts {
 
 // Level controller of chat level 6, which the boyfriend can also lose (BoyfriendHandler) until the winning answer.
-class l6 : public SceneScript {
+class l6 : public ChatLevel {
  public:
-  Ref<SceneObject> winOb;
-  Ref<SceneObject> looseOb;
-  Ref<ts::MobileHandler> MobileHandler;
-  int32_t sno = 0;
   Ref<AnimationController> animator;  // plays "GettingUp" at the start
-  int32_t lc = 0;
-  Ref<ScreenText> leveltxt;
   Ref<AnimationController> cam;
-  bool win = false;  // set by the winning answer; never cleared in the scene
+  // Set by the winning answer; never cleared in the scene. Only BoyfriendHandler's loss
+  // looks at it, not GameOver.
+  bool win = false;
+
+  l6() : ChatLevel(&ts::MobileHandler::Buttons3) {}
   void onSceneStart() override;
-  void GameWin();
-  void GameOver();
-  void Continue();
-  void Retry();
   void Chat1();
   static void describe(ClassBinder<l6>& d);
 
  private:
-  TimedSequence GameWinCo();
+  TimedSequence GameWinCo() override;
   TimedSequence Chat1Co();
 };
 

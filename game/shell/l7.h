@@ -1,30 +1,17 @@
 #pragma once
-#include "engine/animation/AnimationController.h"
-#include "engine/overlay/Overlay.h"
-#include "engine/scene/SceneScript.h"
-#include "game/phone/MobileHandler.h"
+#include "game/shell/ChatLevel.h"
 
 namespace ts {
 
 // Level controller of chat level 7.
-class l7 : public SceneScript {
+class l7 : public ChatLevel {
  public:
-  Ref<SceneObject> winOb;
-  Ref<SceneObject> looseOb;
-  Ref<ts::MobileHandler> MobileHandler;
-  int32_t sno = 0;
-  int32_t lc = 0;
-  Ref<ScreenText> leveltxt;
-  void onSceneStart() override;
-  void GameWin();
-  void GameOver();
-  void Continue();
-  void Retry();
+  l7() : ChatLevel(&ts::MobileHandler::Buttons1) {}
   void Chat1();
   static void describe(ClassBinder<l7>& d);
 
  private:
-  TimedSequence GameWinCo();
+  TimedSequence GameWinCo() override;
   TimedSequence Chat1Co();
   void startChat1Co();  // the scene may start Chat1Co by name; no operation does
 };

@@ -5,6 +5,7 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/scene/SceneScript.h"
+#include "engine/trace/Dump.h"
 #include "tests/harness/Harness.h"
 
 namespace ts::test {
@@ -52,11 +53,39 @@ class SceneLoaderNeedy : public SceneScript {
   static void describe(ClassBinder<SceneLoaderNeedy>& d) { d.field("target", &SceneLoaderNeedy::target); }
 };
 
+// A class whose fields and operations come partly from its base's description.
+class SceneLoaderBase : public SceneScript {
+ public:
+  Ref<SceneObject> target;
+  int32_t count = 0;
+  int pings = 0;
+  void Ping() { ++pings; }
+  TimedSequence Hide() {
+    co_await wait(0.5);
+    hide(target);
+  }
+  static void describe(ClassBinder<SceneLoaderBase>& d) {
+    d.field("target", &SceneLoaderBase::target)
+        .field("count", &SceneLoaderBase::count).optional().atLeast(0)
+        .op("Ping", &SceneLoaderBase::Ping)
+        .op("Hide", &SceneLoaderBase::Hide);
+  }
+};
+
+class SceneLoaderDerived : public SceneLoaderBase {
+ public:
+  float speed = 0.0f;
+  static void describe(ClassBinder<SceneLoaderDerived>& d) {
+    d.base<SceneLoaderBase>().field("speed", &SceneLoaderDerived::speed).optional();
+  }
+};
+
 }  // namespace ts::test
 
 namespace ts::test {
 TAPSTORY_CLASS(SceneLoaderProbe)
 TAPSTORY_CLASS(SceneLoaderNeedy)
+TAPSTORY_CLASS(SceneLoaderDerived)
 }  // namespace ts::test
 
 using namespace ts;
@@ -304,6 +333,53 @@ TEST(SceneLoader, LabelsReferencesWithTheirFieldNameForRunTimeErrors) {
     EXPECT_THAT(e.what(), HasSubstr("'label'"));
   }
   EXPECT_TRUE(p.second.alive());
+}
+
+// The fields and operations a class takes from its base's description work as its own: the
+// loader reads and checks them under the class's name, the dump lists them, operations are
+// called by name (a sequence among them), template copies copy them and run-time errors
+// name them.
+TEST(SceneLoader, ABasesDescriptionServesItsDerivedClass) {
+  EXPECT_THAT(loadErrors("s.json", withProbe(R"({"type": "SceneLoaderDerived", "count": -1, "speed": 1})")),
+              ::testing::ElementsAre("s.json: P: SceneLoaderDerived.target: missing required field (object) (line 3)",
+                                     "s.json: P: SceneLoaderDerived.count: must be at least 0, is -1 (line 3)"));
+  EXPECT_THAT(loadErrors("s.json", withProbe(R"({"type": "SceneLoaderDerived", "tagret": "A"})")),
+              ::testing::Contains(HasSubstr("SceneLoaderDerived.tagret: unknown field; did you mean 'target'?")));
+
+  SceneHarness h({R"({"objects": [{"name": "A"}, {"name": "P", "components": [
+      {"type": "SceneLoaderDerived", "target": "A", "count": 3, "speed": 2, "enabled": true}]},
+      {"name": "Holder", "components": [{"type": "SceneLoaderProbe", "coin": "@Coin"}]}],
+    "templates": [{"name": "Coin", "children": [{"name": "Shine"}], "components": [
+      {"type": "SceneLoaderDerived", "target": "Coin/Shine", "count": 5}]}]})"});
+  auto& p = h.component<SceneLoaderDerived>("P");
+  EXPECT_EQ(p.target.tryGet(), &h.object("A"));
+  EXPECT_EQ(p.count, 3);
+  EXPECT_EQ(p.speed, 2.0f);
+  EXPECT_THAT(dumpScene(h.engine()),
+              HasSubstr(R"("type":"SceneLoaderDerived","enabled":true,"target":"A","count":3,"speed":2.0)"));
+
+  h.call("P#SceneLoaderDerived.Ping");
+  h.call("P#SceneLoaderDerived.Hide");
+  h.runFor(1.0);
+  EXPECT_EQ(p.pings, 1);
+  auto hidden = h.whenActive("A", false);
+  ASSERT_TRUE(hidden.has_value());
+  EXPECT_NEAR(*hidden, 0.5, h.dt() + 1e-6);
+
+  SceneObject& coin = h.scene().instantiate(h.component<SceneLoaderProbe>("Holder").coin, Vec3(0.0f), Quat(1, 0, 0, 0));
+  auto* copy = coin.getComponent<SceneLoaderDerived>();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->count, 5);
+  EXPECT_EQ(copy->target.tryGet(), coin.child("Shine"));
+
+  h.scene().destroy(h.object("A"));
+  h.frames(1);
+  try {
+    p.target->name();
+    FAIL() << "a destroyed target was reached";
+  } catch (const MissingReference& e) {
+    EXPECT_THAT(e.what(), HasSubstr("'target'"));
+  }
 }
 
 TEST(SceneLoader, AFaultyFileIsNotBuiltAndTheCurrentSceneStays) {

@@ -61,8 +61,8 @@ TEST(SceneFlow, DrawsTheLoadsOfButtonsEventsAndTheCodesFixedIndices) {
   // StartGame from an event (a fresh store: the index its code names; else the saved one);
   // Continue and Retry from buttons; a fixed load in a hook of a class the scene holds, back
   // into the level, which then goes on from the "ScNo" stored before (2: on to 3, Retry to
-  // 2); Continue past the last scene to the index its helper names. An index named only in a
-  // comment loads nothing.
+  // 2); Continue past the last scene to the index its helper names (the last scene's class
+  // has Continue from its base). An index named only in a comment loads nothing.
   EXPECT_EQ(edges(readAll(out / "flow.dot")),
             (std::set<std::string>{
                 R"x(launch -> s0 [label="launch"];)x",

@@ -172,6 +172,20 @@ TEST(ChatLevelRender, APanelFadesInAndItsButtonIsDarkerWhileHeld) {
   EXPECT_EQ(h->loads().size(), 1u);
 }
 
+// A key's preview lives 0.2 s, the length of a fade: it shows at once, not as a ghost.
+TEST(ChatLevelRender, AKeysPreviewShowsAtOnceUnderATap) {
+  test::Offscreen screen;
+  auto h = level(5);
+  h->runFor(10.0);
+  const ScreenRect& preview = rectOf(*h, "Canvas/Phone/Keyboard/Row1/E/Popup");
+  const Vec2 probe = Vec2(preview.position) + Vec2(-preview.size.x * 0.35f, 0);
+  h->component<Button>("Canvas/Phone/Keyboard/Row1/E").press();
+  h->frames(1);
+  ASSERT_TRUE(h->object("Canvas/Phone/Keyboard/Row1/E/Popup").activeSelf());
+  screen.shoot(h->engine());
+  EXPECT_TRUE(test::looksLike(screen.at(probe), spriteColour(*h, "keyPopup")));
+}
+
 // A level reached by Continue comes in from black over a quarter of a second, counted from
 // its load however seldom frames are drawn (screenshots draw only the frames asked for).
 TEST(ChatLevelRender, ASceneLoadedDuringTheRunFadesInFromBlack) {
