@@ -68,16 +68,21 @@ const char* kTextureFragment = TS_FRAGMENT_INPUTS
 // The opaque insides of images: nothing to blend and no corner to round.
 const char* kInteriorFragment = TS_FRAGMENT_INPUTS "void main() { o_color = v_color; }\n";
 
-// Text: the distance atlas cut at the value carried in v_shape.x. Small text is cut a little
-// further out (by a share of the distance a pixel spans), so that its thin strokes, thinned
-// by the atlas's averaged levels, keep their weight.
+// Text: the distance atlas cut at the value carried in v_shape.x, smoothed over one pixel.
+// The smoothing comes from how many texels a pixel spans, not from the field's own slope:
+// across a thin stroke the field peaks and its slope vanishes, which cut strokes off at
+// some pixel phases. The level is read one finer than the pixel's footprint: at the
+// footprint's own level the averaged field of a stroke thinner than a pixel falls below
+// the cut and the stroke thins away. The cut sits a little outwards (a share of the
+// smoothing), as the grey of a one-pixel edge reads lighter than the stroke it stands for.
 const char* kTextFragment = TS_FRAGMENT_INPUTS
     "uniform sampler2D u_atlas;\n"
+    "uniform vec2 u_fieldPerUv;\n"
     "void main() {\n"
-    "  float d = texture(u_atlas, v_uv).r;\n"
-    "  float span = fwidth(d);\n"
-    "  float w = max(span * 0.7, 0.0001);\n"
-    "  float cut = v_shape.x - min(span * 0.3, 0.06);\n"
+    "  float d = texture(u_atlas, v_uv, -1.0).r;\n"
+    "  vec2 t = fwidth(v_uv) * u_fieldPerUv;\n"
+    "  float w = max(0.5 * max(t.x, t.y), 0.0001);\n"
+    "  float cut = v_shape.x - 0.15 * w;\n"
     "  o_color = vec4(v_color.rgb, v_color.a * smoothstep(cut - w, cut + w, d));\n"
     "}\n";
 
@@ -121,6 +126,8 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
     glUseProgram(p->id());
     glUniform1i(p->uniform("u_atlas"), 0);
     glUniform1i(p->uniform("u_image"), 1);
+    glUniform2f(p->uniform("u_fieldPerUv"), Font::kValuePerTexel * font_.atlasWidth(),
+                Font::kValuePerTexel * font_.atlasHeight());
   }
   glUseProgram(0);
 
