@@ -1,9 +1,10 @@
 // Loading a scene file: parsing its JSON and building the scene from it.
 //
-// Goal: at most 2 µs per object at 10^4 objects, growing linearly up to 10^5. The scene is
-// generated in memory in the shape of the game's own scenes (and written the way they are,
-// indented by two): a canvas of nested groups of about ten, about two overlay components an
-// object, buttons bound to script operations, and object and component references by path.
+// Goal: at most 0.4 µs per object at 10^4 objects and 0.5 µs at 10^5, and at most 2
+// allocations per object. The scene is generated in memory in the shape of the game's own
+// scenes (and written the way they are, indented by two): a canvas of nested groups of about
+// ten, about two overlay components an object, buttons bound to script operations, and
+// object and component references by path.
 // The timed part is the load alone; the built scene is destroyed outside it.
 #include <benchmark/benchmark.h>
 #include <rapidjson/prettywriter.h>

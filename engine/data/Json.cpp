@@ -22,21 +22,89 @@
 
 #include "engine/core/Errors.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace ts {
+namespace {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The first byte of [p, end) that is not a blank, or `end`. Scene files are indented, so a
+// fifth of parsing went to skipping blanks one checked read at a time.
+inline const char* skipBlanks(const char* p, const char* end) {
+  if (p == end || !isBlank(*p)) return p;
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                tab = _mm_set1_epi8('\t');
+  for (; end - p >= 16; p += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, lf)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(s, cr), _mm_cmpeq_epi8(s, tab)));
+    if (const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xffffu)
+      return p + __builtin_ctz(other);
+  }
+#else
+  for (uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
+#endif
+  while (p < end && isBlank(*p)) ++p;
+  return p;
+}
+
+// The length of the run of plain string bytes at the start of [p, end): up to a quote, a
+// backslash, a control byte or a byte above ASCII (a file of ASCII alone has none).
+inline size_t plainRun(const char* p, const char* end) {
+  const char* const start = p;
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+  for (; end - p >= 16; p += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A signed compare: below 0x20 or above 0x7f.
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, backslash)),
+                                      _mm_cmpgt_epi8(space, s));
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop)))
+      return static_cast<size_t>(p - start) + __builtin_ctz(m);
+  }
+#endif
+  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+         static_cast<unsigned char>(*p) < 0x80)
+    ++p;
+  return static_cast<size_t>(p - start);
+}
+
+}  // namespace
+}  // namespace ts
+
 namespace rapidjson {
 
-// Scene files are indented, so a fifth of parsing went to skipping blanks one checked
-// read at a time; over the bytes in place, eight spaces of indent go at once.
 template <>
 inline void SkipWhitespace(EncodedInputStream<UTF8<>, MemoryStream>& is) {
+  is.is_.src_ = ts::skipBlanks(is.is_.src_, is.is_.end_);
+}
+
+// Strings are copied a run of plain bytes at a time; the parser's byte loop takes the rest
+// (escapes, the closing quote, errors). Only a parse without UTF-8 checks calls this.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, ts::JsonAllocator>::ScanCopyUnescapedString(
+    EncodedInputStream<UTF8<>, MemoryStream>& is, StackStream<char>& os) {
   MemoryStream& m = is.is_;
-  const char* p = m.src_;
-  const char* const end = m.end_;
-  for (;;) {
-    for (uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
-    if (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
-    else break;
+  const size_t n = ts::plainRun(m.src_, m.end_);
+  if (n == 0) return;  // an empty stack has no place to point to yet
+  char* out = static_cast<char*>(os.Push(static_cast<SizeType>(n)));
+  const char* in = m.src_;
+  // Most runs are a short name: two overlapping fixed-size copies, no call.
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    std::memcpy(out, in, n);
   }
-  m.src_ = p;
+  m.src_ += n;
 }
 
 }  // namespace rapidjson
@@ -125,9 +193,10 @@ class CheckingHandler {
   // The text of a number, valid JSON syntax: stored as RapidJSON would (whole numbers as
   // signed or unsigned integers, the rest as the nearest double).
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-    const std::string_view text(s, n);
-    if (text.find_first_of(".eE") == std::string_view::npos) {
-      if (text[0] == '-') {
+    bool whole = true;
+    for (rapidjson::SizeType i = 0; i < n && whole; ++i) whole = s[i] != '.' && s[i] != 'e' && s[i] != 'E';
+    if (whole) {
+      if (s[0] == '-') {
         int64_t v = 0;
         if (std::from_chars(s, s + n, v).ec == std::errc())
           return v >= INT32_MIN ? doc_.Int(static_cast<int>(v)) : doc_.Int64(v);

@@ -9,9 +9,41 @@
 namespace ts {
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
-  for (const auto& f : fields)
-    if (f->name == n) return f.get();
-  return nullptr;
+  const size_t i = fieldIndex(n);
+  return i == kNoField ? nullptr : fields[i].get();
+}
+
+namespace {
+uint64_t nameHash(std::string_view n) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : n) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+}  // namespace
+
+size_t ClassInfo::fieldIndex(std::string_view n) const {
+  if (fieldTable.empty()) {  // described outside the registry
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i]->name == n) return i;
+    return kNoField;
+  }
+  const size_t mask = fieldTable.size() - 1;
+  for (size_t slot = nameHash(n) & mask;; slot = (slot + 1) & mask) {
+    const uint32_t entry = fieldTable[slot];
+    if (entry == 0) return kNoField;
+    if (fields[entry - 1]->name == n) return entry - 1;
+  }
+}
+
+void ClassInfo::indexFields() {
+  size_t size = 4;
+  while (size < 2 * fields.size()) size *= 2;
+  fieldTable.assign(size, 0);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    size_t slot = nameHash(fields[i]->name) & (size - 1);
+    while (fieldTable[slot] != 0) slot = (slot + 1) & (size - 1);
+    fieldTable[slot] = static_cast<uint32_t>(i + 1);
+  }
 }
 
 const OperationInfo* ClassInfo::operation(std::string_view n) const {
@@ -26,6 +58,7 @@ ClassRegistry& ClassRegistry::instance() {
 }
 
 const ClassInfo& ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
+  info->indexFields();
   classes_.push_back(std::move(info));
   byName_.emplace(classes_.back()->name, classes_.back().get());
   return *classes_.back();

@@ -12,6 +12,7 @@
 // what the dump and trace print, and how scene buttons and replays call operations by name.
 // A field is required unless marked optional; a list field may demand a minimum length.
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -73,6 +74,14 @@ struct ClassInfo {
 
   const FieldInfo* field(std::string_view n) const;
   const OperationInfo* operation(std::string_view n) const;
+
+  // The place of field `n` in `fields`, or kNoField. Every key of a scene file's component
+  // is looked up here, so registration hashes the names once into a table of places.
+  static constexpr size_t kNoField = static_cast<size_t>(-1);
+  size_t fieldIndex(std::string_view n) const;
+  void indexFields();
+  // Open addressing, a power of two long, at most half full: place + 1, or 0 for none.
+  std::vector<uint32_t> fieldTable;
 };
 
 // Filled at registration; lets code find the ClassInfo of a C++ type.

@@ -158,9 +158,12 @@ class Builder : public LoadContext {
           else o.setLocalScale(x);
         }
       } else if (key == "components") {
-        if (!v.IsArray()) problem = wrongType("a list", v);
-        else
+        if (!v.IsArray()) {
+          problem = wrongType("a list", v);
+        } else {
+          o.reserveComponents(o.components().size() + v.Size());
           for (const auto& c : v.GetArray()) buildComponent(c, o);
+        }
       } else if (key == "children") {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
@@ -224,6 +227,7 @@ class Builder : public LoadContext {
       currentObject_ = &c.object();
       currentClass_ = info.name;
       const JsonValue& node = *p.node;
+      valueOf_.assign(info.fields.size(), nullptr);
       for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
         std::string_view key = sv(m->name);
         if (key == "type") continue;
@@ -233,18 +237,21 @@ class Builder : public LoadContext {
           else fieldError("enabled", wrongType("a flag", m->value));
           continue;
         }
-        if (!info.field(key)) fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
+        const size_t i = info.fieldIndex(key);
+        if (i == ClassInfo::kNoField) fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
+        else valueOf_[i] = &m->value;
       }
-      for (const auto& f : info.fields) {
-        auto it = node.FindMember(rapidjson::StringRef(f->name.data(), f->name.size()));
-        if (it == node.MemberEnd()) {
-          currentValue_ = &node;
-          if (f->required) fieldError(f->name, "missing required field (" + f->kind + ")");
+      // In the order of the description, whatever the order of the file.
+      for (size_t i = 0; i < info.fields.size(); ++i) {
+        const FieldInfo& f = *info.fields[i];
+        if (const JsonValue* v = valueOf_[i]) {
+          currentValue_ = v;
+          f.load(c, *v, *this);
         } else {
-          currentValue_ = &it->value;
-          f->load(c, it->value, *this);
+          currentValue_ = &node;
+          if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
         }
-        f->label(c);
+        f.label(c);
       }
       if (info.check) info.check(c, *this);
     }
@@ -404,6 +411,7 @@ class Builder : public LoadContext {
   const SceneObject* currentObject_ = nullptr;
   std::string currentClass_;
   const JsonValue* currentValue_ = nullptr;
+  std::vector<const JsonValue*> valueOf_;  // each field's value in the component at hand
   std::vector<std::string_view> rootNames_;
   std::vector<std::string_view> names_;
   SceneObject* copyRoot_ = nullptr;

@@ -52,8 +52,10 @@ void SceneObject::setActive(bool on) {
 }
 
 SceneObject* SceneObject::child(std::string_view name) const {
+  // Siblings are often numbered ("Item0", "Item1"): the last letter tells most apart.
   for (const auto& c : children())
-    if (c->name_ == name) return c.get();
+    if (c->name_.size() == name.size() && (name.empty() || c->name_.back() == name.back()) && c->name_ == name)
+      return c.get();
   return nullptr;
 }
 

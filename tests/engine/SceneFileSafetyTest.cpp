@@ -98,6 +98,10 @@ TEST(SceneText, TextThatIsNotUtf8AndKeysGivenTwiceAreLoadErrorsWithTheirLine) {
        "line 3, column 10: the key \"active\" is given twice in one object"},
       {"two component lists", R"({"objects": [{"name": "A", "components": [], "components": []}]})",
        "line 1, column 58: the key \"components\" is given twice"},
+      {"the same key once escaped", "{\"objects\": [{\"name\": \"A\",\n \"active\": true,\n \"\\u0061ctive\": false}]}",
+       "line 3, column 15: the key \"active\" is given twice in one object"},
+      {"a control byte after an escape", R"({"objects": [{"name": "A\n)" "\x01" R"("}]})",
+       "line 1, column 27: Invalid escape character in string."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +114,8 @@ TEST(SceneText, TextThatIsNotUtf8AndKeysGivenTwiceAreLoadErrorsWithTheirLine) {
   for (int i = 0; i < 100; ++i) wide += "\"s" + std::to_string(i) + "\": {}, ";
   wide += R"("s7": {}}}, "objects": []})";
   EXPECT_THAT(errorsOf(dir, wide), ::testing::ElementsAre(HasSubstr("the key \"s7\" is given twice")));
+  // An empty string before any other is copied as nothing.
+  EXPECT_THAT(errorsOf(dir, R"({"": [], "objects": []})"), ::testing::ElementsAre(HasSubstr("unknown key \"\"")));
   // The same key in different objects is no duplicate.
   EXPECT_THAT(errorsOf(dir, R"({"objects": [{"name": "A", "children": [{"name": "B"}]}]})"), ::testing::IsEmpty());
 }
