@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "bench/AllocationCounter.h"
+#include "bench/HiddenWindow.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Trail.h"
@@ -76,18 +77,9 @@ std::unique_ptr<ts::Engine> chatLevel(int effects) {
   return engine;
 }
 
-ts::Window& window() {
-  static ts::Window w([] {
-    ts::Window::Options o;
-    o.visible = false;
-    return o;
-  }());
-  return w;
-}
-
 void Frame(benchmark::State& state) {
   const int effects = static_cast<int>(state.range(0));
-  window();
+  bench::hiddenWindow();
   auto engine = chatLevel(effects);
   long long allocations = 0, frames = 0;
   double cpu = 0.0;

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "bench/AllocationCounter.h"
+#include "bench/HiddenWindow.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneManager.h"
@@ -45,19 +46,9 @@ std::unique_ptr<ts::Engine> chatLevel() {
   return engine;
 }
 
-// One hidden window for the program: the library runs each benchmark more than once.
-ts::Window& window() {
-  static ts::Window w([] {
-    ts::Window::Options o;
-    o.visible = false;
-    return o;
-  }());
-  return w;
-}
-
 void Render(benchmark::State& state) {
   const bool toPixels = state.range(0) >= 1, whole = state.range(0) == 2;
-  window();
+  bench::hiddenWindow();
   auto engine = chatLevel();
   long long allocations = 0, frames = 0;
   double cpu = 0.0;
