@@ -34,17 +34,22 @@ void main() {
 }
 )";
 
+// The one light of the scene: sun from u_light, sky from above, some ambient. Shared by the
+// per-pixel and the per-vertex programs, so both light a face alike.
+#define TS_LIT_GLSL                                                  \
+  "vec4 lit(vec3 n, vec4 color, vec3 light) {\n"                    \
+  "  float sun = max(dot(n, -light), 0.0);\n"                       \
+  "  float sky = 0.5 + 0.5 * n.y;\n"                                \
+  "  return vec4(color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), color.a);\n" \
+  "}\n"
+
 const char* kFragment = R"(
 in vec3 v_normal;
 uniform vec4 u_color;
 uniform vec3 u_light;
 layout(location = 0) out vec4 o_color;
-void main() {
-  vec3 n = normalize(v_normal);
-  float sun = max(dot(n, -u_light), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  o_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), u_color.a);
-}
+)" TS_LIT_GLSL R"(
+void main() { o_color = lit(normalize(v_normal), u_color, u_light); }
 )";
 
 // Meshes of flat faces (boxes, planes, quads) have one normal a face, so the light is the
@@ -58,15 +63,15 @@ uniform mat3 u_normal;
 uniform vec4 u_color;
 uniform vec3 u_light;
 flat out vec4 v_color;
+)" TS_LIT_GLSL R"(
 void main() {
-  vec3 n = normalize(u_normal * a_normal);
-  float sun = max(dot(n, -u_light), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  v_color = vec4(u_color.rgb * (0.30 + 0.20 * sky + 0.65 * sun), u_color.a);
+  v_color = lit(normalize(u_normal * a_normal), u_color, u_light);
   vec4 p = u_mvp * vec4(a_pos, 1.0);
   gl_Position = vec4(p.xy, 0.5 * (p.z + p.w), p.w);
 }
 )";
+
+#undef TS_LIT_GLSL
 
 const char* kFlatFragment = R"(
 flat in vec4 v_color;
