@@ -22,10 +22,10 @@ void placeAt(SceneObject& o, float centreY) {
 
 }  // namespace
 
-void ChatColumn::onSceneStart() {
-  shown_.reserve(object().children().size());  // no allocation when a bubble shows
-  layout();
-}
+// At creation, so that the one allocation falls in the scene's load, not in a frame of play.
+void ChatColumn::onCreate() { shown_.reserve(object().children().size()); }
+
+void ChatColumn::onSceneStart() { layout(); }
 
 void ChatColumn::onFrame() { layout(); }
 
