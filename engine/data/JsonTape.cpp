@@ -71,8 +71,9 @@ void appendUtf8(std::string& out, unsigned long cp) {
 
 inline bool isDigit(const char* p, const char* end) { return p < end && *p >= '0' && *p <= '9'; }
 
-// Larger tapes than this are freed after a load rather than kept for the next.
-constexpr size_t kKeptTokens = 1u << 20;
+// Buffers larger than this are freed after a load rather than kept for the next: the
+// game's largest scene takes a tenth of it.
+constexpr size_t kKeptBytes = 1u << 20;
 
 }  // namespace
 
@@ -80,11 +81,9 @@ JsonTape::JsonTape() { open_.reserve(json::kMaxDepth); }
 JsonTape::~JsonTape() = default;
 
 void JsonTape::trim() {
-  if (tokens_.capacity() > kKeptTokens) {
-    tokens_ = {};
-    numbers_ = {};
-    escaped_ = {};
-  }
+  if (tokens_.capacity() * sizeof(Token) > kKeptBytes) tokens_ = {};
+  if (numbers_.capacity() * sizeof(Number) > kKeptBytes) numbers_ = {};
+  if (escaped_.capacity() > kKeptBytes) escaped_ = {};
   materialized_.reset();
 }
 
@@ -210,7 +209,8 @@ inline bool JsonTape::quickString(const char*& p, const char* end) {
   const char* const s = p + 1;
   const size_t n = json::plainRun(s, end);
   if (s + n == end || s[n] != '"') return string(p, end);
-  tokens_.push_back({static_cast<uint32_t>(s - text_.data()), rapidjson::kStringType | static_cast<uint32_t>(n) << kSizeShift});
+  tokens_.push_back({static_cast<uint32_t>(s - text_.data()),
+                     rapidjson::kStringType | static_cast<uint32_t>(n) << kSizeShift});
   p = s + n + 1;
   return true;
 }
@@ -311,8 +311,8 @@ bool JsonTape::escapedString(const char* start, const char*& p, const char* end)
     p += n;
   }
   ++p;
-  tokens_.push_back({static_cast<uint32_t>(first),
-                     rapidjson::kStringType | kEscaped | static_cast<uint32_t>(escaped_.size() - first) << kSizeShift});
+  const auto size = static_cast<uint32_t>(escaped_.size() - first);
+  tokens_.push_back({static_cast<uint32_t>(first), rapidjson::kStringType | kEscaped | size << kSizeShift});
   return true;
 }
 

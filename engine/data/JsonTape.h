@@ -194,7 +194,9 @@ inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numbers_[t
 inline double TapeValue::GetDouble() const { return tape_->numbers_[tape_->tokens_[at_].at].d; }
 
 inline const char* TapeValue::GetString() const { return tape_->stringAt(at_).data(); }
-inline rapidjson::SizeType TapeValue::GetStringLength() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
+inline rapidjson::SizeType TapeValue::GetStringLength() const {
+  return tape_->tokens_[at_].word >> JsonTape::kSizeShift;
+}
 inline rapidjson::SizeType TapeValue::Size() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
 
 inline std::string_view JsonTape::stringAt(uint32_t at) const {

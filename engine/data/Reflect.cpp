@@ -18,8 +18,8 @@ namespace {
 // enough, and costs the same for a long name as for a short one.
 uint64_t nameHash(std::string_view n) {
   if (n.empty()) return 0;
-  const uint64_t ends = static_cast<unsigned char>(n.front()) | static_cast<uint64_t>(static_cast<unsigned char>(n.back())) << 8 |
-                        static_cast<uint64_t>(static_cast<unsigned char>(n[n.size() / 2])) << 16 | n.size() << 24;
+  auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(n[i])); };
+  const uint64_t ends = byte(0) | byte(n.size() - 1) << 8 | byte(n.size() / 2) << 16 | n.size() << 24;
   return (ends * 0x9E3779B97F4A7C15ull) >> 32;
 }
 }  // namespace
