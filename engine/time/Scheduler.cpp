@@ -296,12 +296,26 @@ uint32_t Scheduler::scheduleEventNextFrame(uint8_t number, uint32_t id) {
 }
 
 void Scheduler::waitSeconds(uint32_t s, double seconds) {
-  if (running_->stopped) return;
-  if (!(seconds > 0.0)) {
-    waitNextFrame(s);
-    return;
+  // Most often a step waits what it waited before, after the entries its run holds.
+  if (seconds > 0.0 && order_ < orderLimit_ && lastRun_ < runs_.size() && !running_->stopped) {
+    Run& last = runs_[lastRun_];
+    const double at = now_ + seconds;
+    if (last.seconds == seconds && last.count && last.count <= last.mask && last.lastAt <= at) {
+      const uint32_t order = order_++;
+      slot(s).waitOrder = order;
+      last.ring[(last.head + last.count++) & last.mask] = Entry{at, s, order};
+      last.lastAt = at;
+      return;
+    }
   }
-  pushTimed(entryFor(now_ + seconds, s), seconds);
+  waitSecondsSlow(s, seconds);
+}
+
+// Out of line, so that the common path above saves no registers.
+[[gnu::noinline]] void Scheduler::waitSecondsSlow(uint32_t s, double seconds) {
+  if (running_->stopped) return;
+  if (!(seconds > 0.0)) return waitNextFrame(s);
+  pushTimedSlow(entryFor(now_ + seconds, s), seconds);
 }
 
 void Scheduler::pushTimed(const Entry& e, double seconds) {

@@ -219,6 +219,7 @@ class Scheduler {
   static constexpr size_t kMaxRuns = 32;
   inline void pushTimed(const Entry& e, double seconds);
   void pushTimedSlow(const Entry& e, double seconds);
+  void waitSecondsSlow(uint32_t slot, double seconds);
   // Sources of timed entries: the runs by index, and the heap as kHeap. Those that hold
   // entries form a small binary heap by their earliest entry, so the pass takes from its
   // top and a step that waits the same length again costs no search.
