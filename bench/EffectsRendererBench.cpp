@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <ctime>
 
 #include "bench/AllocationCounter.h"
@@ -101,6 +103,12 @@ void Frame(benchmark::State& state) {
     }
     state.counters["particles"] = static_cast<double>(renderer.effects().particlesDrawn());
     state.counters["trail_points"] = static_cast<double>(renderer.effects().trailPointsDrawn());
+    // EFFECTS_SHOT=PREFIX writes the measured frame to PREFIX-<arg>.png, to compare pictures.
+    if (const char* shot = std::getenv("EFFECTS_SHOT")) {
+      ts::Image image;
+      target.read(image);
+      image.writePng(std::string(shot) + "-" + std::to_string(effects) + ".png");
+    }
     ts::OffscreenTarget::unbind();
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
