@@ -2,7 +2,8 @@
 // particle burst of 200 particles and a blade's trail on screen, on whatever OpenGL the display
 // offers (Mesa's llvmpipe under Xvfb: xvfb-run -a build/release/bench/EffectsRendererBench).
 //
-// Goal: the frame with the effects within 20 % of the plain frame. Frames are measured to the
+// Goal: the effects add at most 4 M instructions to a frame (a fifth of a 20 M frame), counted
+// single-threaded under callgrind (see Counted below). Frames are measured to the
 // pixels (glFinish), CPU time of the whole process (llvmpipe's threads included), and once
 // with LP_NUM_THREADS=0 set by the caller for a single-threaded figure. Each frame is drawn
 // whole: the renderer would otherwise draw a still level 1 from the frame it keeps.
