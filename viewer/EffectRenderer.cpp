@@ -103,13 +103,6 @@ EffectRenderer::EffectRenderer()
   pPixels_ = p.uniform("u_pixelsPerUnit");
   tViewProj_ = trailProgram_.uniform("u_viewProj");
   tColor_ = trailProgram_.uniform("u_color");
-  GLfloat pointSizes[2] = {1.0f, 1.0f};
-#if defined(__EMSCRIPTEN__)
-  glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointSizes);
-#else
-  glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
-#endif
-  maxPointSize_ = pointSizes[1];
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &ribbonVao_);
   glGenBuffers(1, &ribbonVbo_);
@@ -240,12 +233,13 @@ void EffectRenderer::collectBurst(const Particles& p, const glm::mat4& viewProj,
   Box box{1e30f, 1e30f, -1e30f, -1e30f};
   for (int i = 0; i < n; ++i) {
     const glm::vec4 q = viewProj * glm::vec4(p.particlePosition(i, age), 1.0f);
-    if (!(q.w > 1e-6f)) continue;  // behind the eye: clipped away
+    if (!(q.w > 0.0f)) continue;  // behind the eye: clipped away
     const float s = p.size * (0.6f + 0.8f * particleRandom(p.seed(), i, 7)) * (1.0f - 0.5f * life);
     const float x = static_cast<float>(viewport[0]) + (0.5f + 0.5f * q.x / q.w) * static_cast<float>(viewport[2]);
     const float y = static_cast<float>(viewport[1]) + (0.5f + 0.5f * q.y / q.w) * static_cast<float>(viewport[3]);
-    // Half the point's size, and a pixel for our arithmetic and the GPU's to differ.
-    const float r = 0.5f * std::min(std::max(1.0f, s * pixelsPerUnit / std::max(q.w, 1e-4f)), maxPointSize_) + 1.0f;
+    // Half the point's size (before the GPU's limit: the box may be too large, never too
+    // small), and a pixel for our arithmetic and the GPU's to differ.
+    const float r = 0.5f * std::max(1.0f, s * pixelsPerUnit / std::max(q.w, 1e-4f)) + 1.0f;
     box = {std::min(box.x0, x - r), std::min(box.y0, y - r), std::max(box.x1, x + r), std::max(box.y1, y + r)};
   }
   bursts_.push_back({&p, n, p.color.w * (1.0f - life), box});

@@ -60,7 +60,6 @@ class EffectRenderer {
   GLint pViewProj_, pOrigin_, pSeed_, pAge_, pSpeed_, pGravity_, pSize_, pColor_, pLife_,
       pPixels_;
   GLint tViewProj_, tColor_;
-  float maxPointSize_ = 1.0f;
   GLuint emptyVao_ = 0;
   GLuint ribbonVao_ = 0, ribbonVbo_ = 0;
   size_t ribbonCapacity_ = 0;  // vertices the buffer holds
