@@ -66,7 +66,6 @@ void main() {
 }
 )";
 
-
 const char* kTrailVertex = R"(
 layout(location = 0) in vec4 a_point;
 uniform mat4 u_viewProj;
@@ -242,7 +241,7 @@ void EffectRenderer::collectBurst(const Particles& p, const glm::mat4& viewProj,
     const float r = 0.5f * std::max(1.0f, s * pixelsPerUnit / std::max(q.w, 1e-4f)) + 1.0f;
     box = {std::min(box.x0, x - r), std::min(box.y0, y - r), std::max(box.x1, x + r), std::max(box.y1, y + r)};
   }
-  bursts_.push_back({&p, n, p.color.w * (1.0f - life), box});
+  bursts_.push_back({&p, n, life, p.color.w * (1.0f - life), box});
   particles_ += static_cast<size_t>(n);
 }
 
@@ -283,11 +282,10 @@ void EffectRenderer::issue(const glm::mat4& viewProj, float pixelsPerUnit, const
     }
     const Particles* p = b.particles;
     const Vec3 origin = p->origin();
-    const float age = p->age();
     glUniform3fv(pOrigin_, 1, glm::value_ptr(origin));
     glUniform1ui(pSeed_, p->seed());
-    glUniform1f(pAge_, age);
-    glUniform1f(pLife_, std::clamp(age / p->lifetime, 0.0f, 1.0f));
+    glUniform1f(pAge_, p->age());
+    glUniform1f(pLife_, b.life);
     glUniform1f(pSpeed_, p->speed);
     glUniform1f(pGravity_, p->gravity);
     glUniform1f(pSize_, p->size);

@@ -48,6 +48,7 @@ class EffectRenderer {
   struct Burst {
     const Particles* particles;
     GLsizei count;
+    float life;  // how much of its lifetime has passed, 0 to 1
     float alpha;  // the colour's alpha with the burst's fade
     Box box;
   };
