@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/prettywriter.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -20,6 +22,7 @@
 #include "bench/AllocationCounter.h"
 #include "engine/core/Errors.h"
 #include "engine/data/Json.h"
+#include "engine/data/JsonTape.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
@@ -277,6 +280,13 @@ Census census(const ts::Scene& scene) {
   return c;
 }
 
+// Pages the process has been given so far: a load's fresh memory costs one fault per 4 KB.
+long minorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -308,10 +318,13 @@ void loadScene(benchmark::State& state, size_t fanout) {
   scene.reset();
 
   double seconds = 0.0;
+  long faults = 0;
   for (auto _ : state) {
+    const long faults0 = minorFaults();
     auto t0 = std::chrono::steady_clock::now();
     scene = ts::SceneLoader::load(engine, kFile, text, 1);
     double s = secondsSince(t0);
+    faults += minorFaults() - faults0;
     state.SetIterationTime(s);
     seconds += s;
     scene.reset();
@@ -325,6 +338,7 @@ void loadScene(benchmark::State& state, size_t fanout) {
   state.counters["file_B_per_object"] = static_cast<double>(text.size()) / dn;
   state.counters["heap_B_per_object"] = static_cast<double>(heapBytes) / dn;
   state.counters["allocs_per_object"] = static_cast<double>(allocs) / dn;
+  state.counters["page_faults_per_object"] = static_cast<double>(faults) / objects;
 }
 
 void BM_LoadScene(benchmark::State& state) { loadScene(state, kFanout); }
@@ -371,6 +385,31 @@ void BM_ParseSceneParserOnly(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ParseSceneParserOnly)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The one-pass reader a load starts with: the file into a tape of tokens, no DOM.
+void BM_ReadSceneTape(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::string& text = sceneText(n, kFanout);
+  ts::JsonTape tape;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    const bool ok = tape.read(text);
+    double s = secondsSince(t0);
+    if (!ok) {
+      state.SkipWithError("the tape does not take the file");
+      return;
+    }
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
+  state.counters["objects"] = static_cast<double>(n);
+  state.counters["ns_per_object"] = seconds * 1e9 / objects;
+  state.counters["MB_per_s"] = static_cast<double>(text.size()) * state.iterations() / seconds / 1e6;
+}
+BENCHMARK(BM_ReadSceneTape)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Every item under one parent, as a long scrolling list would be: shows what sibling
 // lookups cost when a parent has thousands of children.

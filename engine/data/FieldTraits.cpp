@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/Text.h"
+#include "engine/data/JsonTape.h"
 #include "engine/data/Reflect.h"
 #include "engine/scene/SceneObject.h"
 
@@ -27,41 +28,42 @@ void CopyMap::seal() {
             [](const Pair& a, const Pair& b) { return std::less<>()(a.original, b.original); });
 }
 
-std::string wrongType(const char* expected, const JsonValue& got) {
-  return std::string("wrong type: expected ") + expected + ", got " + jsonTypeName(got);
+std::string wrongTypeText(const char* expected, const char* got) {
+  return std::string("wrong type: expected ") + expected + ", got " + got;
 }
 
 const std::string& classNameOf(const void* classInfo) {
   return static_cast<const ClassInfo*>(classInfo)->name;
 }
 
-bool readFloats(float* out, int n, const JsonValue& v, std::string& error, int least) {
+template <class V>
+bool readFloats(float* out, int n, const V& v, std::string& error, int least) {
   if (least <= 0) least = n;
   const int size = v.IsArray() ? static_cast<int>(v.Size()) : -1;
   if (size < least || size > n) {
     std::string wanted = least == n ? std::to_string(n) : std::to_string(least) + " or " + std::to_string(n);
     error = "wrong type: expected a list of " + wanted + " numbers, got " +
-            (v.IsArray() ? "a list of " + std::to_string(size) : std::string(jsonTypeName(v)));
+            (v.IsArray() ? "a list of " + std::to_string(size) : std::string(jsonTypeName(v.GetType())));
     return false;
   }
-  for (int i = 0; i < n; ++i) {
-    if (i >= size) {
-      out[i] = 0.0f;
-      continue;
-    }
-    if (!v[i].IsNumber()) {
+  int i = 0;
+  for (const auto& entry : v.GetArray()) {
+    if (!entry.IsNumber()) {
       error = "wrong type: entry " + std::to_string(i) + " must be a number";
       return false;
     }
-    if (!readFloat(out[i], v[i], error)) {
+    if (!readFloat(out[i], entry, error)) {
       error = "entry " + std::to_string(i) + ": " + error;
       return false;
     }
+    ++i;
   }
+  for (; i < n; ++i) out[i] = 0.0f;
   return true;
 }
 
-bool readFloat(float& out, const JsonValue& v, std::string& error) {
+template <class V>
+bool readFloat(float& out, const V& v, std::string& error) {
   out = static_cast<float>(v.GetDouble());
   if (std::isfinite(out)) return true;
   error = "out of range: " + std::to_string(v.GetDouble()) + " is too large for a number";
@@ -80,7 +82,8 @@ void writeFloats(const float* v, int n, JsonWriter& w) {
   w.EndArray();
 }
 
-bool FieldTraits<Ref<SceneObject>>::read(Ref<SceneObject>& out, const JsonValue& v,
+template <class V>
+bool FieldTraits<Ref<SceneObject>>::read(Ref<SceneObject>& out, const V& v,
                                          LoadContext& ctx, std::string& error) {
   if (!v.IsString()) return (error = wrongType("a path", v), false);
   std::string_view text(v.GetString(), v.GetStringLength());
@@ -116,7 +119,8 @@ void writeComponentRef(const Component* c, JsonWriter& w) {
   else w.Null();
 }
 
-bool FieldTraits<Sprite>::read(Sprite& out, const JsonValue& v, LoadContext& ctx, std::string& error) {
+template <class V>
+bool FieldTraits<Sprite>::read(Sprite& out, const V& v, LoadContext& ctx, std::string& error) {
   if (!v.IsString()) return (error = wrongType("a sprite name", v), false);
   out = ctx.sprite({v.GetString(), v.GetStringLength()}, error);
   return out.set();
@@ -127,7 +131,8 @@ void FieldTraits<Sprite>::write(const Sprite& v, JsonWriter& w) {
   else w.Null();
 }
 
-bool FieldTraits<Material>::read(Material& out, const JsonValue& v, LoadContext& ctx,
+template <class V>
+bool FieldTraits<Material>::read(Material& out, const V& v, LoadContext& ctx,
                                  std::string& error) {
   if (!v.IsString()) return (error = wrongType("a material name", v), false);
   out = ctx.material({v.GetString(), v.GetStringLength()}, error);
@@ -139,7 +144,8 @@ void FieldTraits<Material>::write(const Material& v, JsonWriter& w) {
   else w.Null();
 }
 
-bool FieldTraits<TemplateRef>::read(TemplateRef& out, const JsonValue& v, LoadContext& ctx,
+template <class V>
+bool FieldTraits<TemplateRef>::read(TemplateRef& out, const V& v, LoadContext& ctx,
                                     std::string& error) {
   if (!v.IsString()) return (error = wrongType("a template (\"@Name\")", v), false);
   return ctx.resolveTemplate({v.GetString(), v.GetStringLength()}, out, error);
@@ -150,7 +156,13 @@ void FieldTraits<TemplateRef>::write(const TemplateRef& v, JsonWriter& w) {
   else w.Null();
 }
 
-bool bindOperation(LoadContext& ctx, std::string_view call, const JsonValue* args, BoundOperation& out,
+namespace {
+const JsonValue& asJson(const JsonValue& v) { return v; }
+const JsonValue& asJson(const TapeValue& v) { return v.materialize(); }
+}  // namespace
+
+template <class V>
+bool bindOperation(LoadContext& ctx, std::string_view call, const V* args, BoundOperation& out,
                    std::string& error) {
   if (!ctx.resolveOperation(call, out, error)) return false;
   const OperationInfo& op = *out.operation;
@@ -167,34 +179,37 @@ bool bindOperation(LoadContext& ctx, std::string_view call, const JsonValue* arg
     return false;
   }
   if (given == 0) return true;
-  out.withArgs = op.bind(*args, ctx, error);
+  // Arguments are few and read through the operation's own binding, which takes the DOM.
+  const JsonValue& list = asJson(*args);
+  out.withArgs = op.bind(list, ctx, error);
   if (!out.withArgs) {
     error = "'" + std::string(call) + "': " + error;
     return false;
   }
   rapidjson::StringBuffer text;
   JsonWriter w(text);
-  args->Accept(w);
+  list.Accept(w);
   out.args.assign(text.GetString(), text.GetSize());
   return true;
 }
 
-bool FieldTraits<BoundOperation>::read(BoundOperation& out, const JsonValue& v, LoadContext& ctx,
+template <class V>
+bool FieldTraits<BoundOperation>::read(BoundOperation& out, const V& v, LoadContext& ctx,
                                        std::string& error) {
   out = BoundOperation{};
-  if (v.IsString()) return bindOperation(ctx, {v.GetString(), v.GetStringLength()}, nullptr, out, error);
+  if (v.IsString()) return bindOperation<V>(ctx, {v.GetString(), v.GetStringLength()}, nullptr, out, error);
   if (!v.IsObject())
     return (error = wrongType("an operation (\"Path#Class.Operation\", or {\"call\": ..., \"args\": [...]})", v), false);
-  const JsonValue* call = nullptr;
-  const JsonValue* args = nullptr;
   for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
     std::string_view key(m->name.GetString(), m->name.GetStringLength());
-    if (key == "call") call = &m->value;
-    else if (key == "args") args = &m->value;
-    else return (error = "unknown key \"" + std::string(key) + "\" of an operation" + didYouMean(key, {"call", "args"}), false);
+    if (key != "call" && key != "args") return (error = "unknown key \"" + std::string(key) + "\" of an operation" + didYouMean(key, {"call", "args"}), false);
   }
-  if (!call || !call->IsString()) return (error = "an operation with arguments needs \"call\": \"Path#Class.Operation\"", false);
-  return bindOperation(ctx, {call->GetString(), call->GetStringLength()}, args, out, error);
+  const auto call = v.FindMember("call");
+  const auto args = v.FindMember("args");
+  if (call == v.MemberEnd() || !call->value.IsString())
+    return (error = "an operation with arguments needs \"call\": \"Path#Class.Operation\"", false);
+  return bindOperation<V>(ctx, {call->value.GetString(), call->value.GetStringLength()},
+                          args == v.MemberEnd() ? nullptr : &args->value, out, error);
 }
 
 void FieldTraits<BoundOperation>::write(const BoundOperation& v, JsonWriter& w) {
@@ -210,10 +225,11 @@ void FieldTraits<BoundOperation>::write(const BoundOperation& v, JsonWriter& w) 
   w.EndObject();
 }
 
-bool FieldTraits<SceneEvent>::read(SceneEvent& out, const JsonValue& v, LoadContext& ctx,
+template <class V>
+bool FieldTraits<SceneEvent>::read(SceneEvent& out, const V& v, LoadContext& ctx,
                                    std::string& error) {
   std::vector<BoundOperation> listeners;
-  if (!FieldTraits<std::vector<BoundOperation>>::read(listeners, v, ctx, error)) return false;
+  if (!FieldTraits<std::vector<BoundOperation>>::read<V>(listeners, v, ctx, error)) return false;
   out.setListeners(std::move(listeners));
   return true;
 }
@@ -225,5 +241,20 @@ void FieldTraits<SceneEvent>::write(const SceneEvent& v, JsonWriter& w) {
   }
   FieldTraits<std::vector<BoundOperation>>::write(v.listeners(), w);
 }
+
+// Every reader above takes both kinds of value.
+#define TAPSTORY_READERS(V)                                                                                   \
+  template bool readFloats<V>(float*, int, const V&, std::string&, int);                                      \
+  template bool readFloat<V>(float&, const V&, std::string&);                                                 \
+  template bool bindOperation<V>(LoadContext&, std::string_view, const V*, BoundOperation&, std::string&);    \
+  template bool FieldTraits<Ref<SceneObject>>::read<V>(Ref<SceneObject>&, const V&, LoadContext&, std::string&); \
+  template bool FieldTraits<Sprite>::read<V>(Sprite&, const V&, LoadContext&, std::string&);                   \
+  template bool FieldTraits<Material>::read<V>(Material&, const V&, LoadContext&, std::string&);               \
+  template bool FieldTraits<TemplateRef>::read<V>(TemplateRef&, const V&, LoadContext&, std::string&);         \
+  template bool FieldTraits<BoundOperation>::read<V>(BoundOperation&, const V&, LoadContext&, std::string&);   \
+  template bool FieldTraits<SceneEvent>::read<V>(SceneEvent&, const V&, LoadContext&, std::string&);
+TAPSTORY_READERS(JsonValue)
+TAPSTORY_READERS(TapeValue)
+#undef TAPSTORY_READERS
 
 }  // namespace ts

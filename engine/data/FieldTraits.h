@@ -19,14 +19,28 @@
 namespace ts {
 
 class SceneObject;
+class TapeValue;
 template <class C>
 struct ClassOf;
 
-std::string wrongType(const char* expected, const JsonValue& got);
+// Field values are read from RapidJSON's DOM or from a JsonTape (a load's first try): the
+// readers below are templates over the two, `V` being JsonValue or TapeValue.
+std::string wrongTypeText(const char* expected, const char* got);
+template <class V>
+std::string wrongType(const char* expected, const V& got) {
+  return wrongTypeText(expected, jsonTypeName(got.GetType()));
+}
 const std::string& classNameOf(const void* classInfo);
 
 template <class T, class Enable = void>
 struct FieldTraits;
+
+// Whether FieldTraits<T> reads from values of type V (a kind without a template reader takes
+// a TapeValue through TapeValue::materialize).
+template <class T, class V>
+concept ReadsFrom = requires(T& out, const V& v, LoadContext& ctx, std::string& error) {
+  FieldTraits<T>::read(out, v, ctx, error);
+};
 
 // While a template's prototype is copied: the copy of each object and component of the
 // prototype, so that references inside the template are re-pointed to the copy.
@@ -62,9 +76,11 @@ void copyField(T& to, const T& from, const CopyMap& map) {
 
 // Reads a list of `least` to `n` numbers (missing ones are 0; least 0 means n), each finite
 // as a float.
-bool readFloats(float* out, int n, const JsonValue& v, std::string& error, int least = 0);
+template <class V>
+bool readFloats(float* out, int n, const V& v, std::string& error, int least = 0);
 // Reads a number that must stay finite as a float.
-bool readFloat(float& out, const JsonValue& v, std::string& error);
+template <class V>
+bool readFloat(float& out, const V& v, std::string& error);
 
 
 struct ScalarTraitsBase {
@@ -77,7 +93,8 @@ struct ScalarTraitsBase {
 template <>
 struct FieldTraits<bool> : ScalarTraitsBase {
   static std::string kind() { return "flag"; }
-  static bool read(bool& out, const JsonValue& v, LoadContext&, std::string& error) {
+  template <class V>
+  static bool read(bool& out, const V& v, LoadContext&, std::string& error) {
     if (!v.IsBool()) return (error = wrongType("a flag", v), false);
     out = v.GetBool();
     return true;
@@ -88,7 +105,8 @@ struct FieldTraits<bool> : ScalarTraitsBase {
 template <>
 struct FieldTraits<int32_t> : ScalarTraitsBase {
   static std::string kind() { return "whole number"; }
-  static bool read(int32_t& out, const JsonValue& v, LoadContext&, std::string& error) {
+  template <class V>
+  static bool read(int32_t& out, const V& v, LoadContext&, std::string& error) {
     if (!v.IsInt()) return (error = wrongType("a whole number", v), false);
     out = v.GetInt();
     return true;
@@ -99,7 +117,8 @@ struct FieldTraits<int32_t> : ScalarTraitsBase {
 template <>
 struct FieldTraits<float> : ScalarTraitsBase {
   static std::string kind() { return "number"; }
-  static bool read(float& out, const JsonValue& v, LoadContext&, std::string& error) {
+  template <class V>
+  static bool read(float& out, const V& v, LoadContext&, std::string& error) {
     if (!v.IsNumber()) return (error = wrongType("a number", v), false);
     return readFloat(out, v, error);
   }
@@ -113,7 +132,8 @@ std::string enumKind(std::span<const char* const> names);
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : ScalarTraitsBase {
   static std::string kind() { return enumKind(enumNames(E{})); }
-  static bool read(E& out, const JsonValue& v, LoadContext&, std::string& error) {
+  template <class V>
+  static bool read(E& out, const V& v, LoadContext&, std::string& error) {
     if (!v.IsString()) return (error = wrongType(kind().c_str(), v), false);
     std::string_view text(v.GetString(), v.GetStringLength());
     std::span<const char* const> names = enumNames(E{});
@@ -128,7 +148,8 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : ScalarTraitsBase {
 template <>
 struct FieldTraits<std::string> : ScalarTraitsBase {
   static std::string kind() { return "text"; }
-  static bool read(std::string& out, const JsonValue& v, LoadContext&, std::string& error) {
+  template <class V>
+  static bool read(std::string& out, const V& v, LoadContext&, std::string& error) {
     if (!v.IsString()) return (error = wrongType("a string", v), false);
     out.assign(v.GetString(), v.GetStringLength());
     return true;
@@ -148,7 +169,8 @@ struct FieldTraits<glm::vec<N, float, glm::defaultp>> : ScalarTraitsBase {
   static std::string kind() {
     return N == 3 ? "list of 3 numbers (or 2, z 0)" : "list of " + std::to_string(N) + " numbers";
   }
-  static bool read(V& out, const JsonValue& v, LoadContext&, std::string& error) {
+  template <class J>
+  static bool read(V& out, const J& v, LoadContext&, std::string& error) {
     return readFloats(&out[0], N, v, error, kLeast);
   }
   static void write(const V& v, JsonWriter& w) { writeFloats(&v[0], N, w); }
@@ -159,7 +181,8 @@ struct FieldTraits<Ref<SceneObject>> {
   static constexpr bool isList = false;
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return "object"; }
-  static bool read(Ref<SceneObject>& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  template <class V>
+  static bool read(Ref<SceneObject>& out, const V& v, LoadContext& ctx, std::string& error);
   static void write(const Ref<SceneObject>& v, JsonWriter& w);
   static void label(Ref<SceneObject>& r, const char* name) { r.setLabel(name); }
   static void copy(Ref<SceneObject>& to, const Ref<SceneObject>& from, const CopyMap& map);
@@ -173,7 +196,8 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return ClassOf<C>::info ? classNameOf(ClassOf<C>::info) : "component"; }
   static bool accepts(const Component* c) { return dynamic_cast<const C*>(c) != nullptr; }
-  static bool read(Ref<C>& out, const JsonValue& v, LoadContext& ctx, std::string& error) {
+  template <class V>
+  static bool read(Ref<C>& out, const V& v, LoadContext& ctx, std::string& error) {
     if (!v.IsString()) return (error = wrongType("a path", v), false);
     std::string wanted = kind();
     Component* c = ctx.resolveComponent({v.GetString(), v.GetStringLength()}, &accepts,
@@ -197,34 +221,39 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 template <>
 struct FieldTraits<Sprite> : ScalarTraitsBase {
   static std::string kind() { return "sprite"; }
-  static bool read(Sprite& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  template <class V>
+  static bool read(Sprite& out, const V& v, LoadContext& ctx, std::string& error);
   static void write(const Sprite& v, JsonWriter& w);
 };
 
 template <>
 struct FieldTraits<Material> : ScalarTraitsBase {
   static std::string kind() { return "material"; }
-  static bool read(Material& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  template <class V>
+  static bool read(Material& out, const V& v, LoadContext& ctx, std::string& error);
   static void write(const Material& v, JsonWriter& w);
 };
 
 template <>
 struct FieldTraits<TemplateRef> : ScalarTraitsBase {
   static std::string kind() { return "template"; }
-  static bool read(TemplateRef& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  template <class V>
+  static bool read(TemplateRef& out, const V& v, LoadContext& ctx, std::string& error);
   static void write(const TemplateRef& v, JsonWriter& w);
 };
 
 // Resolves "Path#Class.Operation" and reads its arguments (`args`: a JSON list, or nullptr
 // when none are written); false with `error` when the operation or its arguments do not fit.
-bool bindOperation(LoadContext& ctx, std::string_view call, const JsonValue* args, BoundOperation& out,
+template <class V>
+bool bindOperation(LoadContext& ctx, std::string_view call, const V* args, BoundOperation& out,
                    std::string& error);
 
 template <>
 struct FieldTraits<BoundOperation> : ScalarTraitsBase {
   static std::string kind() { return "operation"; }
   // "Path#Class.Operation", or {"call": "Path#Class.Operation", "args": [...]}
-  static bool read(BoundOperation& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  template <class V>
+  static bool read(BoundOperation& out, const V& v, LoadContext& ctx, std::string& error);
   static void write(const BoundOperation& v, JsonWriter& w);
   static void label(BoundOperation& b, const char* name) { b.target.setLabel(name); }
   static void copy(BoundOperation& to, const BoundOperation& from, const CopyMap& map) {
@@ -240,7 +269,8 @@ struct FieldTraits<SceneEvent> {
   // Unset is a state of its own ("if the event is set").
   static constexpr bool requiredByDefault = false;
   static std::string kind() { return "event"; }
-  static bool read(SceneEvent& out, const JsonValue& v, LoadContext& ctx, std::string& error);
+  template <class V>
+  static bool read(SceneEvent& out, const V& v, LoadContext& ctx, std::string& error);
   static void write(const SceneEvent& v, JsonWriter& w);
   static void label(SceneEvent&, const char*) {}
   static void copy(SceneEvent& to, const SceneEvent& from, const CopyMap& map) {
@@ -258,16 +288,20 @@ struct FieldTraits<std::vector<T>> {
   static constexpr bool isList = true;
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return "list of " + FieldTraits<T>::kind(); }
-  static bool read(std::vector<T>& out, const JsonValue& v, LoadContext& ctx, std::string& error) {
+  template <class V>
+    requires ReadsFrom<T, V>
+  static bool read(std::vector<T>& out, const V& v, LoadContext& ctx, std::string& error) {
     if (!v.IsArray()) return (error = wrongType("a list", v), false);
     out.clear();
     out.resize(v.Size());
-    for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-      if (!FieldTraits<T>::read(out[i], v[i], ctx, error)) {
+    size_t i = 0;
+    for (const auto& entry : v.GetArray()) {
+      if (!FieldTraits<T>::read(out[i], entry, ctx, error)) {
         error = "entry " + std::to_string(i) + ": " + error;
         out.clear();  // what a list refers to is not checked against a half-read list
         return false;
       }
+      ++i;
     }
     return true;
   }

@@ -21,66 +21,14 @@
 #include <vector>
 
 #include "engine/core/Errors.h"
+#include "engine/data/JsonScan.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-namespace ts {
-namespace {
-
-inline bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// The first byte of [p, end) that is not a blank, or `end`. Scene files are indented, so a
-// fifth of parsing went to skipping blanks one checked read at a time.
-inline const char* skipBlanks(const char* p, const char* end) {
-  if (p == end || !isBlank(*p)) return p;
-#ifdef __SSE2__
-  const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
-                tab = _mm_set1_epi8('\t');
-  for (; end - p >= 16; p += 16) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, lf)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(s, cr), _mm_cmpeq_epi8(s, tab)));
-    if (const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xffffu)
-      return p + __builtin_ctz(other);
-  }
-#else
-  for (uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
-#endif
-  while (p < end && isBlank(*p)) ++p;
-  return p;
-}
-
-// The length of the run of plain string bytes at the start of [p, end): up to a quote, a
-// backslash, a control byte or a byte above ASCII (a file of ASCII alone has none).
-inline size_t plainRun(const char* p, const char* end) {
-  const char* const start = p;
-#ifdef __SSE2__
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
-  for (; end - p >= 16; p += 16) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // A signed compare: below 0x20 or above 0x7f.
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, backslash)),
-                                      _mm_cmpgt_epi8(space, s));
-    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop)))
-      return static_cast<size_t>(p - start) + __builtin_ctz(m);
-  }
-#endif
-  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
-         static_cast<unsigned char>(*p) < 0x80)
-    ++p;
-  return static_cast<size_t>(p - start);
-}
-
-}  // namespace
-}  // namespace ts
 
 namespace rapidjson {
 
 template <>
 inline void SkipWhitespace(EncodedInputStream<UTF8<>, MemoryStream>& is) {
-  is.is_.src_ = ts::skipBlanks(is.is_.src_, is.is_.end_);
+  is.is_.src_ = ts::json::skipBlanks(is.is_.src_, is.is_.end_);
 }
 
 // Strings are copied a run of plain bytes at a time; the parser's byte loop takes the rest
@@ -90,7 +38,7 @@ template <>
 inline void GenericReader<UTF8<>, UTF8<>, ts::JsonAllocator>::ScanCopyUnescapedString(
     EncodedInputStream<UTF8<>, MemoryStream>& is, StackStream<char>& os) {
   MemoryStream& m = is.is_;
-  const size_t n = ts::plainRun(m.src_, m.end_);
+  const size_t n = ts::json::plainRun(m.src_, m.end_);
   if (n == 0) return;  // an empty stack has no place to point to yet
   char* out = static_cast<char*>(os.Push(static_cast<SizeType>(n)));
   const char* in = m.src_;
@@ -166,12 +114,10 @@ bool isAscii(std::string_view text) {
   throw LoadError({file + ": " + lineColumnAt(text, offset) + ": " + what});
 }
 
-// The parser and the loader recurse on nesting, so a file nested absurdly deep would
-// overflow the stack; real scene files stay below 20 levels. The limit is kept while the
-// parser runs, by a handler between it and the document, so that no second pass is needed.
-// The same handler refuses a key given twice in one object: which of the two counts would
-// otherwise depend on who reads the file.
-constexpr int kMaxDepth = 256;
+// The nesting limit is kept while the parser runs, by a handler between it and the
+// document, so that no second pass is needed. The same handler refuses a key given twice in
+// one object: which of the two counts would otherwise depend on who reads the file.
+using json::kMaxDepth;
 // Objects with more keys than this look keys up in a hash set instead of comparing them all.
 constexpr size_t kLinearKeys = 32;
 
@@ -190,38 +136,11 @@ class CheckingHandler {
   bool Int64(int64_t i) { return doc_.Int64(i); }
   bool Uint64(uint64_t u) { return doc_.Uint64(u); }
   bool Double(double d) { return doc_.Double(d); }
-  // The text of a number, valid JSON syntax: stored as RapidJSON would (whole numbers as
-  // signed or unsigned integers, the rest as the nearest double).
+  // The text of a number, valid JSON syntax: stored as RapidJSON would.
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-    bool whole = true;
-    for (rapidjson::SizeType i = 0; i < n && whole; ++i) whole = s[i] != '.' && s[i] != 'e' && s[i] != 'E';
-    if (whole) {
-      if (s[0] == '-') {
-        int64_t v = 0;
-        if (std::from_chars(s, s + n, v).ec == std::errc())
-          return v >= INT32_MIN ? doc_.Int(static_cast<int>(v)) : doc_.Int64(v);
-      } else {
-        uint64_t v = 0;
-        if (std::from_chars(s, s + n, v).ec == std::errc())
-          return v <= UINT32_MAX ? doc_.Uint(static_cast<unsigned>(v)) : doc_.Uint64(v);
-      }
-    }
-    char small[64];
-    std::string large;
-    const char* z = small;
-    if (n < sizeof small) {
-      std::memcpy(small, s, n);
-      small[n] = '\0';
-    } else {
-      large.assign(s, n);
-      z = large.c_str();
-    }
-    const double d = std::strtod(z, nullptr);
-    if (!std::isfinite(d)) {
-      numberTooBig_ = true;
-      return false;
-    }
-    return doc_.Double(d);
+    if (json::storeNumber(s, n, doc_)) return true;
+    numberTooBig_ = true;
+    return false;
   }
   bool numberTooBig() const { return numberTooBig_; }
   bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
@@ -480,8 +399,8 @@ std::string readFileHead(const std::string& path, size_t maxBytes, size_t headBy
   return readAtMost(fd, path, headBytes, maxBytes, headBytes);
 }
 
-const char* jsonTypeName(const JsonValue& v) {
-  switch (v.GetType()) {
+const char* jsonTypeName(rapidjson::Type type) {
+  switch (type) {
     case rapidjson::kNullType: return "null";
     case rapidjson::kFalseType:
     case rapidjson::kTrueType: return "a flag";

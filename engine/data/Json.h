@@ -50,6 +50,7 @@ std::unordered_map<const JsonValue*, size_t> linesOf(std::string_view text, cons
                                                      const std::unordered_set<const JsonValue*>& wanted);
 
 // A short name of a JSON value's type for messages ("a number", "a string", ...).
-const char* jsonTypeName(const JsonValue& v);
+const char* jsonTypeName(rapidjson::Type type);
+inline const char* jsonTypeName(const JsonValue& v) { return jsonTypeName(v.GetType()); }
 
 }  // namespace ts

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/data/FieldTraits.h"
+#include "engine/data/JsonTape.h"
 #include "engine/scene/Component.h"
 #include "engine/trace/Trace.h"
 
@@ -42,6 +43,7 @@ struct FieldInfo {
   virtual ~FieldInfo() = default;
   // Reads the value; reports problems through ctx (with this field's name).
   virtual void load(Component& c, const JsonValue& value, LoadContext& ctx) const = 0;
+  virtual void load(Component& c, const TapeValue& value, LoadContext& ctx) const = 0;
   virtual void save(const Component& c, JsonWriter& out) const = 0;
   // Names every Ref of the field after it, for run-time error messages.
   virtual void label(Component& c) const = 0;
@@ -224,7 +226,13 @@ class ClassBinder {
   template <class T>
   struct Member : FieldInfo {
     T C::*member = nullptr;
-    void load(Component& c, const JsonValue& value, LoadContext& ctx) const override {
+    void load(Component& c, const JsonValue& value, LoadContext& ctx) const override { loadFrom(c, value, ctx); }
+    void load(Component& c, const TapeValue& value, LoadContext& ctx) const override {
+      if constexpr (ReadsFrom<T, TapeValue>) loadFrom(c, value, ctx);
+      else loadFrom(c, value.materialize(), ctx);
+    }
+    template <class V>
+    void loadFrom(Component& c, const V& value, LoadContext& ctx) const {
       T& slot = static_cast<C&>(c).*member;
       std::string error;
       if (!FieldTraits<T>::read(slot, value, ctx, error)) {

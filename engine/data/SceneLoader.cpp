@@ -5,10 +5,12 @@
 #include <set>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Text.h"
+#include "engine/data/JsonTape.h"
 #include "engine/data/Reflect.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
@@ -18,7 +20,16 @@ namespace ts {
 
 namespace {
 
-std::string_view sv(const JsonValue& v) { return {v.GetString(), v.GetStringLength()}; }
+template <class V>
+std::string_view sv(const V& v) {
+  return {v.GetString(), v.GetStringLength()};
+}
+
+// A value kept for later: the DOM's by address, a tape's as it is (a small handle).
+inline const JsonValue* hold(const JsonValue& v) { return &v; }
+inline std::optional<TapeValue> hold(const TapeValue& v) { return v; }
+template <class V>
+using Held = decltype(hold(std::declval<const V&>()));
 
 bool isAny(const Component*) { return true; }
 
@@ -88,23 +99,26 @@ class Builder : public LoadContext {
  public:
   Builder(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
 
+  // A component made in pass 1, with its value for pass 2.
+  template <class V>
   struct Pending {
     Component* component;
-    const JsonValue* node;
+    Held<V> node;
   };
 
   std::vector<std::string> errors;
-  // The value each error is about (nullptr: none), for its line in the file.
+  // The value each error is about (nullptr: none), for its line in the file. A tape's values
+  // have none: a file with errors is read again into the DOM for its messages.
   std::vector<const JsonValue*> errorAt;
-  std::vector<Pending> pending;
 
   // --- messages
   void error(const std::string& where, const std::string& what, const JsonValue* at = nullptr) {
     errors.push_back(file_ + ": " + where + ": " + what);
     errorAt.push_back(at);
   }
+  void error(const std::string& where, const std::string& what, const TapeValue*) { error(where, what); }
   void fieldError(const std::string& field, const std::string& message) override {
-    errors.push_back(file_ + ": " + messagePath(*currentObject_) + ": " + currentClass_ + "." + field + ": " +
+    errors.push_back(file_ + ": " + messagePath(*currentObject_) + ": " + (currentClass_ ? *currentClass_ : std::string()) + "." + field + ": " +
                      message);
     errorAt.push_back(currentValue_);
   }
@@ -114,12 +128,12 @@ class Builder : public LoadContext {
   // of the file, so that building allocates no path strings.
   std::string path;
 
-  void buildObject(const JsonValue& node, SceneObject* parent, SceneObject** made,
-                   bool asTemplateRoot = false) {
+  template <class V>
+  void buildObject(const V& node, SceneObject* parent, SceneObject** made, bool asTemplateRoot = false) {
     const size_t parentLength = path.size();
     if (!node.IsObject()) {
       error(path.empty() ? "<object>" : path + "/<object>",
-            "an object must be a JSON object, not " + std::string(jsonTypeName(node)), &node);
+            "an object must be a JSON object, not " + std::string(jsonTypeName(node.GetType())), &node);
       return;
     }
     auto nameIt = node.FindMember("name");
@@ -138,7 +152,7 @@ class Builder : public LoadContext {
     if (made) *made = &o;
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
-      const JsonValue& v = m->value;
+      const V& v = m->value;
       std::string problem;
       if (key == "name") continue;
       if (key == "active") {
@@ -199,7 +213,8 @@ class Builder : public LoadContext {
     reportDuplicateNames(roots, [](std::string_view n) { return n; });
   }
 
-  void buildComponent(const JsonValue& node, SceneObject& o) {
+  template <class V>
+  void buildComponent(const V& node, SceneObject& o) {
     if (!node.IsObject()) {
       error(path, "a component must be a JSON object", &node);
       return;
@@ -216,22 +231,24 @@ class Builder : public LoadContext {
       return;
     }
     Component& c = o.attach(info->create(), *info);
-    pending.push_back({&c, &node});
+    pendingOf<V>().push_back({&c, hold(node)});
   }
 
   // --- fields (pass 2)
+  template <class V>
   void fillFields() {
-    for (const Pending& p : pending) {
+    auto& valueOf = valuesOf<V>();
+    for (const Pending<V>& p : pendingOf<V>()) {
       Component& c = *p.component;
       const ClassInfo& info = c.classInfo();
       currentObject_ = &c.object();
-      currentClass_ = info.name;
-      const JsonValue& node = *p.node;
-      valueOf_.assign(info.fields.size(), nullptr);
+      currentClass_ = &info.name;
+      const V& node = *p.node;
+      valueOf.assign(info.fields.size(), {});
       for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
         std::string_view key = sv(m->name);
         if (key == "type") continue;
-        currentValue_ = &m->value;
+        at(m->value);
         if (key == "enabled") {
           if (m->value.IsBool()) setEnabledQuietly(c, m->value.GetBool());
           else fieldError("enabled", wrongType("a flag", m->value));
@@ -239,16 +256,16 @@ class Builder : public LoadContext {
         }
         const size_t i = info.fieldIndex(key);
         if (i == ClassInfo::kNoField) fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
-        else valueOf_[i] = &m->value;
+        else valueOf[i] = hold(m->value);
       }
       // In the order of the description, whatever the order of the file.
       for (size_t i = 0; i < info.fields.size(); ++i) {
         const FieldInfo& f = *info.fields[i];
-        if (const JsonValue* v = valueOf_[i]) {
-          currentValue_ = v;
+        if (const auto& v = valueOf[i]) {
+          at(*v);
           f.load(c, *v, *this);
         } else {
-          currentValue_ = &node;
+          at(node);
           if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
         }
         f.label(c);
@@ -256,7 +273,7 @@ class Builder : public LoadContext {
       if (info.check) info.check(c, *this);
     }
     currentValue_ = nullptr;
-    pending.clear();
+    pendingOf<V>().clear();
   }
 
   // --- LoadContext
@@ -408,10 +425,28 @@ class Builder : public LoadContext {
 
   Scene& scene_;
   std::string file_;
+  template <class V>
+  auto& pendingOf() {
+    if constexpr (std::is_same_v<V, JsonValue>) return pending_;
+    else return tapePending_;
+  }
+  template <class V>
+  auto& valuesOf() {
+    if constexpr (std::is_same_v<V, JsonValue>) return valueOf_;
+    else return tapeValueOf_;
+  }
+  // The value the next field error is about.
+  void at(const JsonValue& v) { currentValue_ = &v; }
+  void at(const TapeValue&) {}
+
   const SceneObject* currentObject_ = nullptr;
-  std::string currentClass_;
+  const std::string* currentClass_ = nullptr;
   const JsonValue* currentValue_ = nullptr;
-  std::vector<const JsonValue*> valueOf_;  // each field's value in the component at hand
+  std::vector<Pending<JsonValue>> pending_;
+  std::vector<Pending<TapeValue>> tapePending_;
+  // Each field's value in the component at hand.
+  std::vector<const JsonValue*> valueOf_;
+  std::vector<std::optional<TapeValue>> tapeValueOf_;
   std::vector<std::string_view> rootNames_;
   std::vector<std::string_view> names_;
   SceneObject* copyRoot_ = nullptr;
@@ -498,7 +533,8 @@ void checkTexture(Scene& scene, std::string_view text, std::string& resolved, st
               " MB decoded with this one; a scene may use at most " + std::to_string(kSceneTextureBudget >> 20) + " MB";
 }
 
-void readAssets(Builder& b, Scene& scene, const JsonValue& assets) {
+template <class V>
+void readAssets(Builder& b, Scene& scene, const V& assets) {
   if (!assets.IsObject()) {
     b.error("assets", wrongType("an object", assets), &assets);
     return;
@@ -550,31 +586,41 @@ void readAssets(Builder& b, Scene& scene, const JsonValue& assets) {
   }
 }
 
-}  // namespace
+// What a scene file's root holds, read from the DOM or from a tape.
+template <class V>
+struct SceneRoot {
+  std::string name;
+  std::optional<Held<V>> objects, templates, assets;
+};
 
-void Builder::setEnabledQuietly(Component& c, bool on) { c.initEnabled(on); }
-
-std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file,
-                                         std::string_view text, int index) {
-  auto doc = std::make_shared<JsonDocument>();
-  parseJson(*doc, text, file);
-  const JsonValue& root = *doc;
+// Pass 1 and 2 over a whole file: the scene with every object, component and field, and
+// each template's prototype. The builder holds what is wrong; `doc` is the DOM that `root`
+// belongs to (none for a tape: the templates are copied into one of their own).
+template <class V>
+std::unique_ptr<Scene> buildScene(Engine& engine, const std::string& file, const V& root,
+                                  const std::shared_ptr<const JsonDocument>& doc, int index,
+                                  std::optional<Builder>& out) {
   if (!root.IsObject()) throw LoadError({file + ": the scene file must hold a JSON object"});
-  std::string sceneName = file;
-  const JsonValue* objects = nullptr;
-  const JsonValue* templates = nullptr;
+  SceneRoot<V> parts{file, {}, {}, {}};
   for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
     std::string_view key = sv(m->name);
     if (key == "scene") {
-      if (m->value.IsString()) sceneName = std::string(sv(m->value));
+      if (m->value.IsString()) parts.name = std::string(sv(m->value));
     } else if (key == "objects") {
-      objects = &m->value;
+      parts.objects = hold(m->value);
     } else if (key == "templates") {
-      templates = &m->value;
+      parts.templates = hold(m->value);
+    } else if (key == "assets") {
+      parts.assets = hold(m->value);
     }
   }
-  auto scene = std::make_unique<Scene>(engine, sceneName, file, index);
-  Builder builder(*scene, file);
+  auto scene = std::make_unique<Scene>(engine, parts.name, file, index);
+  Builder& builder = out.emplace(*scene, file);
+  // Template checks are made outside the scene and must go before it, however this ends.
+  struct DropScratch {
+    Builder& b;
+    ~DropScratch() { b.scratch.clear(); }
+  } dropScratch{builder};
   for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
     std::string_view key = sv(m->name);
     if (key == "scene" && !m->value.IsString())
@@ -583,9 +629,20 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
       builder.error("<file>", "unknown key \"" + std::string(key) + "\"" +
                                   didYouMean(key, {"scene", "assets", "objects", "templates"}), &m->value);
   }
-  if (auto a = root.FindMember("assets"); a != root.MemberEnd()) readAssets(builder, *scene, a->value);
+  if (parts.assets) readAssets(builder, *scene, **parts.assets);
 
-  if (templates) {
+  if (parts.templates) {
+    // Templates stay in a DOM: their prototypes are built from it here, once.
+    std::shared_ptr<const JsonDocument> templateDoc = doc;
+    const JsonValue* templates = nullptr;
+    if constexpr (std::is_same_v<V, JsonValue>) {
+      templates = *parts.templates;
+    } else {
+      auto copy = std::make_shared<JsonDocument>();
+      (*parts.templates)->copyTo(*copy, copy->GetAllocator());
+      templates = copy.get();
+      templateDoc = std::move(copy);
+    }
     if (!templates->IsArray()) {
       builder.error("templates", wrongType("a list", *templates), templates);
     } else {
@@ -600,20 +657,20 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
         auto data = std::make_shared<TemplateData>();
         data->name = name;
         data->file = file;
-        data->document = doc;
+        data->document = templateDoc;
         data->node = &t;
         scene->templates[name] = data;
       }
     }
   }
 
-  if (!objects) builder.error("<file>", "missing \"objects\" list");
-  else if (!objects->IsArray()) builder.error("objects", wrongType("a list", *objects), objects);
+  if (!parts.objects) builder.error("<file>", "missing \"objects\" list");
+  else if (const V& objects = **parts.objects; !objects.IsArray()) builder.error("objects", wrongType("a list", objects), &objects);
   else {
-    for (const auto& o : objects->GetArray()) builder.buildObject(o, nullptr, nullptr);
+    for (const auto& o : objects.GetArray()) builder.buildObject(o, nullptr, nullptr);
     builder.reportDuplicateRootNames();
   }
-  builder.fillFields();
+  builder.template fillFields<V>();
 
   // Each template is built once, checked as it is, and kept as the prototype of its copies.
   for (const auto& [name, data] : scene->templates) {
@@ -622,21 +679,62 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
     builder.scratch.clear();
     builder.buildObject(*data->node, nullptr, &copy, true);
     if (copy) builder.setCopyRoot(copy, name);
-    builder.fillFields();
+    builder.fillFields<JsonValue>();
     builder.setCopyRoot(nullptr, "");
     if (copy && !builder.scratch.empty()) data->prototype = std::move(builder.scratch.back());
   }
-  builder.scratch.clear();
+  return scene;
+}
 
-  if (!builder.errors.empty()) {
+// The first try at a file: read into a tape and built in one go, no DOM. Null when the tape
+// does not take the text or the scene has any error: the DOM's reading says what and where.
+std::unique_ptr<Scene> loadFromTape(Engine& engine, const std::string& file, std::string_view text, int index) {
+  static thread_local JsonTape shared;
+  static thread_local bool busy = false;
+  std::optional<JsonTape> own;
+  JsonTape& tape = busy ? own.emplace() : shared;
+  struct Release {
+    JsonTape& tape;
+    bool& busy;
+    bool mine;
+    ~Release() {
+      tape.trim();
+      if (mine) busy = false;
+    }
+  } release{tape, busy, !busy};
+  busy = true;
+  if (!tape.read(text)) return nullptr;
+  std::optional<Builder> builder;
+  try {
+    std::unique_ptr<Scene> scene = buildScene(engine, file, tape.root(), nullptr, index, builder);
+    if (builder->errors.empty()) return scene;
+  } catch (const std::exception&) {
+    // Whatever went wrong, the DOM's reading meets it again and reports it.
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Builder::setEnabledQuietly(Component& c, bool on) { c.initEnabled(on); }
+
+std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file,
+                                         std::string_view text, int index, Reading reading) {
+  if (reading != Reading::kDomOnly)
+    if (auto scene = loadFromTape(engine, file, text, index); scene || reading == Reading::kTapeOnly) return scene;
+  auto doc = std::make_shared<JsonDocument>();
+  parseJson(*doc, text, file);
+  std::optional<Builder> builder;
+  auto scene = buildScene<JsonValue>(engine, file, *doc, doc, index, builder);
+  if (!builder->errors.empty()) {
     // The line of each offending value, found only now: good files pay nothing for it.
-    std::unordered_set<const JsonValue*> wanted(builder.errorAt.begin(), builder.errorAt.end());
+    std::unordered_set<const JsonValue*> wanted(builder->errorAt.begin(), builder->errorAt.end());
     wanted.erase(nullptr);
     auto lines = linesOf(text, *doc, wanted);
-    for (size_t i = 0; i < builder.errors.size(); ++i)
-      if (auto it = lines.find(builder.errorAt[i]); it != lines.end())
-        builder.errors[i] += " (line " + std::to_string(it->second) + ")";
-    throw LoadError(std::move(builder.errors));
+    for (size_t i = 0; i < builder->errors.size(); ++i)
+      if (auto it = lines.find(builder->errorAt[i]); it != lines.end())
+        builder->errors[i] += " (line " + std::to_string(it->second) + ")";
+    throw LoadError(std::move(builder->errors));
   }
   return scene;
 }

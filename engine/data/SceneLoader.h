@@ -30,9 +30,15 @@ struct TemplateData {
 
 class SceneLoader {
  public:
+  // How a file is read. A load reads it first into a JsonTape and builds the scene in that one
+  // pass; a file the tape does not take, or with any error, is read again into RapidJSON's
+  // DOM, and built from there with every message's line and column. The other two are for
+  // tests that compare the readings: kTapeOnly gives null where the DOM would be needed.
+  enum class Reading { kAny, kTapeOnly, kDomOnly };
+
   // `file` names the scene in messages; `index` is its SceneIndex.
   static std::unique_ptr<Scene> load(Engine& engine, const std::string& file, std::string_view text,
-                                     int index);
+                                     int index, Reading reading = Reading::kAny);
   static std::unique_ptr<Scene> loadFile(Engine& engine, const std::string& path, int index);
   // A copy of a template's prototype, under `parent` or at the scene root: every object and
   // component with the prototype's field values (references to the template's own objects

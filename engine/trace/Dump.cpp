@@ -11,9 +11,7 @@
 
 namespace ts {
 
-namespace {
-
-void writeObject(SceneObject& o, JsonWriter& w) {
+void writeObjectDump(SceneObject& o, JsonWriter& w) {
   w.StartObject();
   w.Key("path");
   w.String(o.path());
@@ -52,8 +50,6 @@ void writeObject(SceneObject& o, JsonWriter& w) {
   w.EndObject();
 }
 
-}  // namespace
-
 std::string dumpScene(Engine& engine) {
   rapidjson::StringBuffer buffer;
   JsonWriter w(buffer);
@@ -69,7 +65,7 @@ std::string dumpScene(Engine& engine) {
   w.Key("objects");
   w.StartArray();
   for (Scene* s : {&engine.keptScene(), &engine.scene()})
-    s->visit([&](SceneObject& o) { writeObject(o, w); });
+    s->visit([&](SceneObject& o) { writeObjectDump(o, w); });
   w.EndArray();
   w.EndObject();
   return buffer.GetString();

@@ -3,11 +3,16 @@
 // world placement, and each component with the values of its described fields.
 #include <string>
 
+#include "engine/data/Json.h"
+
 namespace ts {
 
 class Engine;
+class SceneObject;
 
 std::string dumpScene(Engine& engine);
+// One object of the dump (its children not included).
+void writeObjectDump(SceneObject& o, JsonWriter& w);
 // Writes the dump as indented JSON; throws InputError when the file cannot be written.
 void writeDump(Engine& engine, const std::string& path);
 

@@ -1,0 +1,422 @@
+#include "engine/data/JsonTape.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/data/JsonScan.h"
+
+namespace ts {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `p` (a byte above ASCII), or 0: no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+size_t utf8Sequence(const char* p, const char* end) {
+  const auto c = static_cast<unsigned char>(p[0]);
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, lo = 0xA0;
+  else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
+  else if (c == 0xED) n = 3, hi = 0x9F;
+  else if (c == 0xF0) n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (static_cast<size_t>(end - p) < n) return 0;
+  const auto c1 = static_cast<unsigned char>(p[1]);
+  if (c1 < lo || c1 > hi) return 0;
+  for (size_t i = 2; i < n; ++i)
+    if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits after "\u" at `p`, or -1.
+long hex4(const char* p, const char* end) {
+  if (end - p < 4) return -1;
+  long v = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int d = hexDigit(p[i]);
+    if (d < 0) return -1;
+    v = v << 4 | d;
+  }
+  return v;
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+inline bool isDigit(const char* p, const char* end) { return p < end && *p >= '0' && *p <= '9'; }
+
+// Larger tapes than this are freed after a load rather than kept for the next.
+constexpr size_t kKeptTokens = 1u << 20;
+
+}  // namespace
+
+JsonTape::JsonTape() { open_.reserve(json::kMaxDepth); }
+JsonTape::~JsonTape() = default;
+
+void JsonTape::trim() {
+  if (tokens_.capacity() > kKeptTokens) {
+    tokens_ = {};
+    numbers_ = {};
+    escaped_ = {};
+  }
+  materialized_.reset();
+}
+
+bool JsonTape::read(std::string_view text) {
+  text_ = text;
+  tokens_.clear();
+  numbers_.clear();
+  escaped_.clear();
+  open_.clear();
+  materialized_.reset();
+  // Offsets and sizes are kept in 28 bits; files are far smaller (kMaxJsonBytes).
+  if (text.size() >= (size_t{1} << (32 - kSizeShift))) return false;
+  // Indented scene files hold about one token in 25 bytes: one growth at most.
+  tokens_.reserve(text.size() / 16 + 16);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = json::skipBlanks(begin, end);
+  auto push = [&](rapidjson::Type kind) __attribute__((always_inline)) { tokens_.push_back({0, static_cast<uint32_t>(kind)}); };
+  auto open = [&](rapidjson::Type kind) __attribute__((always_inline)) {
+    if (open_.size() == json::kMaxDepth) return false;
+    open_.push_back({static_cast<uint32_t>(tokens_.size()), 0, kind == rapidjson::kObjectType});
+    push(kind);
+    return true;
+  };
+
+value:
+  if (p == end) return false;
+  switch (*p) {
+    case '{':
+    case '[': {
+      const bool object = *p == '{';
+      if (!open(object ? rapidjson::kObjectType : rapidjson::kArrayType)) return false;
+      p = json::skipBlanks(p + 1, end);
+      if (p != end && *p == (object ? '}' : ']')) {
+        ++p;
+        if (!close()) return false;
+        goto next;
+      }
+      if (object) goto key;
+      goto value;
+    }
+    case '"':
+      if (!string(p, end)) return false;
+      goto next;
+    case 't':
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return false;
+      push(rapidjson::kTrueType);
+      p += 4;
+      goto next;
+    case 'f':
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return false;
+      push(rapidjson::kFalseType);
+      p += 5;
+      goto next;
+    case 'n':
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return false;
+      push(rapidjson::kNullType);
+      p += 4;
+      goto next;
+    default:
+      if (!number(p, end)) return false;
+      goto next;
+  }
+
+key:
+  if (p == end || *p != '"' || !string(p, end)) return false;
+  p = json::skipBlanks(p, end);
+  if (p == end || *p != ':') return false;
+  p = json::skipBlanks(p + 1, end);
+  goto value;
+
+next:
+  if (open_.empty()) return json::skipBlanks(p, end) == end;
+  {
+    Open& o = open_.back();
+    ++o.count;
+    p = json::skipBlanks(p, end);
+    if (p == end) return false;
+    if (*p == ',') {
+      p = json::skipBlanks(p + 1, end);
+      if (o.object) goto key;
+      goto value;
+    }
+    if (*p != (o.object ? '}' : ']')) return false;
+    ++p;
+    if (!close()) return false;
+    goto next;
+  }
+}
+
+bool JsonTape::close() {
+  const Open o = open_.back();
+  open_.pop_back();
+  Token& t = tokens_[o.token];
+  t.at = static_cast<uint32_t>(tokens_.size());
+  t.word |= o.count << kSizeShift;
+  return !o.object || o.count < 2 || keysDiffer(o.token);
+}
+
+bool JsonTape::keysDiffer(uint32_t object) {
+  // Objects of scene files have a handful of keys: each is compared with those before it,
+  // by length first. Large ones are sorted.
+  const uint32_t end = tokens_[object].at;
+  const uint32_t count = tokens_[object].word >> kSizeShift;
+  if (count <= 16) {
+    uint32_t at[16];
+    uint32_t n = 0;
+    for (uint32_t k = object + 1; k != end; k = TapeValue(*this, k + 1).end()) {
+      const uint32_t word = tokens_[k].word;
+      for (uint32_t j = 0; j < n; ++j)
+        if (tokens_[at[j]].word >> kSizeShift == word >> kSizeShift) {
+          const std::string_view a = stringAt(at[j]), b = stringAt(k);
+          if (!a.empty() && a[0] == b[0] && a == b) return false;
+          if (a.empty()) return false;  // two empty keys
+        }
+      at[n++] = k;
+    }
+    return true;
+  }
+  keys_.clear();
+  for (uint32_t k = object + 1; k != end; k = TapeValue(*this, k + 1).end()) keys_.push_back(stringAt(k));
+  std::sort(keys_.begin(), keys_.end());
+  return std::adjacent_find(keys_.begin(), keys_.end()) == keys_.end();
+}
+
+bool JsonTape::string(const char*& p, const char* end) {
+  const char* const start = ++p;
+  for (;;) {
+    p += json::plainRun(p, end);
+    if (p == end) return false;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      tokens_.push_back({static_cast<uint32_t>(start - text_.data()),
+                         rapidjson::kStringType | static_cast<uint32_t>(p - start) << kSizeShift});
+      ++p;
+      return true;
+    }
+    if (c == '\\') return escapedString(start, p, end);
+    if (c < 0x20) return false;
+    const size_t n = utf8Sequence(p, end);
+    if (n == 0) return false;
+    p += n;
+  }
+}
+
+bool JsonTape::escapedString(const char* start, const char*& p, const char* end) {
+  const size_t first = escaped_.size();
+  escaped_.append(start, static_cast<size_t>(p - start));
+  for (;;) {
+    if (p == end) return false;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') break;
+    if (c == '\\') {
+      if (end - p < 2) return false;
+      const char e = p[1];
+      p += 2;
+      switch (e) {
+        case '"': escaped_ += '"'; break;
+        case '\\': escaped_ += '\\'; break;
+        case '/': escaped_ += '/'; break;
+        case 'b': escaped_ += '\b'; break;
+        case 'f': escaped_ += '\f'; break;
+        case 'n': escaped_ += '\n'; break;
+        case 'r': escaped_ += '\r'; break;
+        case 't': escaped_ += '\t'; break;
+        case 'u': {
+          long cp = hex4(p, end);
+          if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+          p += 4;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return false;
+            const long low = hex4(p + 2, end);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            p += 6;
+            cp = ((cp - 0xD800) << 10 | (low - 0xDC00)) + 0x10000;
+          }
+          appendUtf8(escaped_, static_cast<unsigned long>(cp));
+          break;
+        }
+        default: return false;
+      }
+      continue;
+    }
+    if (c < 0x20) return false;
+    if (c >= 0x80) {
+      const size_t n = utf8Sequence(p, end);
+      if (n == 0) return false;
+      escaped_.append(p, n);
+      p += n;
+      continue;
+    }
+    const size_t n = json::plainRun(p, end);
+    escaped_.append(p, n);
+    p += n;
+  }
+  ++p;
+  tokens_.push_back({static_cast<uint32_t>(first),
+                     rapidjson::kStringType | kEscaped | static_cast<uint32_t>(escaped_.size() - first) << kSizeShift});
+  return true;
+}
+
+bool JsonTape::number(const char*& p, const char* end) {
+  const char* const start = p;
+  const bool minus = *p == '-';
+  if (minus) ++p;
+  if (p == end) return false;
+  // Up to 18 digits are taken as they come; longer numbers go the general way below.
+  uint64_t digits = 0;
+  if (*p == '0') ++p;
+  else if (*p >= '1' && *p <= '9')
+    for (; isDigit(p, end); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  else return false;
+  const size_t integerLength = static_cast<size_t>(p - start) - minus;
+  // RapidJSON refuses an integer part of about 309 digits and more; this refuses less.
+  if (integerLength > 300) return false;
+  const char* point = nullptr;
+  if (p < end && *p == '.') {
+    point = p;
+    if (!isDigit(++p, end)) return false;
+    for (; isDigit(p, end); ++p)
+      if (p - point <= 18) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  const size_t fractionLength = point ? static_cast<size_t>(p - point - 1) : 0;
+  bool exponent = false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    exponent = true;
+    ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (!isDigit(p, end)) return false;
+    long e = 0;
+    for (; isDigit(p, end); ++p)
+      if (e < 100000) e = e * 10 + (*p - '0');
+    // RapidJSON refuses a positive exponent above 308 less the digits after the point.
+    if (!negative && e > 308) return false;
+  }
+  Number n{};
+  if (!exponent && !point && integerLength <= 18) {
+    // As storeNumber would: signed when written with a minus, 32 bits when they do.
+    if (minus) {
+      const int64_t v = -static_cast<int64_t>(digits);
+      if (v >= INT32_MIN) n.type = Number::kInt;
+      else n.type = Number::kInt64;
+      n.i = v;
+    } else {
+      n.type = digits <= UINT32_MAX ? Number::kUint : Number::kUint64;
+      n.u = digits;
+    }
+  } else if (!exponent && integerLength + fractionLength <= 15) {
+    // Both exact as doubles, so the quotient is the correctly rounded value strtod gives.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    n.type = Number::kDouble;
+    n.d = static_cast<double>(digits) / kPowers[fractionLength];
+    if (minus) n.d = -n.d;
+  } else {
+    struct Sink {
+      Number& n;
+      bool Int(int v) { return n.type = Number::kInt, n.i = v, true; }
+      bool Uint(unsigned v) { return n.type = Number::kUint, n.u = v, true; }
+      bool Int64(int64_t v) { return n.type = Number::kInt64, n.i = v, true; }
+      bool Uint64(uint64_t v) { return n.type = Number::kUint64, n.u = v, true; }
+      bool Double(double v) { return n.type = Number::kDouble, n.d = v, true; }
+    } sink{n};
+    if (!json::storeNumber(start, static_cast<size_t>(p - start), sink)) return false;
+  }
+  tokens_.push_back({static_cast<uint32_t>(numbers_.size()), rapidjson::kNumberType});
+  numbers_.push_back(n);
+  return true;
+}
+
+// --- TapeValue
+
+TapeValue TapeValue::operator[](rapidjson::SizeType i) const {
+  uint32_t at = at_ + 1;
+  for (; i > 0; --i) at = TapeValue(*tape_, at).end();
+  return {*tape_, at};
+}
+
+TapeMemberIterator TapeValue::FindMember(std::string_view name) const {
+  TapeMemberIterator m = MemberBegin(), e = MemberEnd();
+  for (; m != e; ++m)
+    if (tape_->stringAt(m->name.at_) == name) break;
+  return m;
+}
+
+void TapeValue::copyTo(JsonValue& out, JsonDocument::AllocatorType& alloc) const {
+  switch (GetType()) {
+    case rapidjson::kNullType: out.SetNull(); return;
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: out.SetBool(GetBool()); return;
+    case rapidjson::kStringType: out.SetString(GetString(), GetStringLength(), alloc); return;
+    case rapidjson::kNumberType: {
+      const JsonTape::Number& n = tape_->numbers_[tape_->tokens_[at_].at];
+      switch (n.type) {
+        case JsonTape::Number::kInt: out.SetInt(static_cast<int>(n.i)); return;
+        case JsonTape::Number::kUint: out.SetUint(static_cast<unsigned>(n.u)); return;
+        case JsonTape::Number::kInt64: out.SetInt64(n.i); return;
+        case JsonTape::Number::kUint64: out.SetUint64(n.u); return;
+        case JsonTape::Number::kDouble: out.SetDouble(n.d); return;
+      }
+      return;
+    }
+    case rapidjson::kArrayType:
+      out.SetArray();
+      out.Reserve(Size(), alloc);
+      for (TapeValue v : GetArray()) {
+        JsonValue item;
+        v.copyTo(item, alloc);
+        out.PushBack(item, alloc);
+      }
+      return;
+    case rapidjson::kObjectType:
+      out.SetObject();
+      for (auto m = MemberBegin(); m != MemberEnd(); ++m) {
+        JsonValue name(m->name.GetString(), m->name.GetStringLength(), alloc);
+        JsonValue value;
+        m->value.copyTo(value, alloc);
+        out.AddMember(name, value, alloc);
+      }
+      return;
+  }
+}
+
+const JsonValue& TapeValue::materialize() const {
+  auto& doc = const_cast<JsonTape*>(tape_)->materialized_;
+  if (!doc) doc = std::make_unique<JsonDocument>();
+  auto& alloc = doc->GetAllocator();
+  // The pool frees its values all at once, without running their destructors (none is needed).
+  auto* v = new (alloc.Malloc(sizeof(JsonValue))) JsonValue();
+  copyTo(*v, alloc);
+  return *v;
+}
+
+}  // namespace ts

@@ -1,0 +1,207 @@
+#pragma once
+// JsonTape: a JSON text read in one pass into a flat list of tokens, which TapeValue walks
+// with the part of RapidJSON's value interface that readers of scene data use.
+//
+// A scene file is read this way first: no value is allocated, strings are views into the
+// text (only a string with escapes is copied, into one shared buffer), and a container's
+// token knows where it ends, so that what follows it is reached at once. The tape takes only
+// what RapidJSON takes: on anything else (a syntax error, bytes that are not UTF-8, a key
+// given twice, nesting too deep, a number too large) `read` says no, and the caller reads
+// the file with parseJson, whose messages say where and what.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/data/Json.h"
+
+namespace ts {
+
+class JsonTape;
+class TapeMemberIterator;
+struct TapeArray;
+
+class TapeValue {
+ public:
+  TapeValue(const JsonTape& tape, uint32_t at) : tape_(&tape), at_(at) {}
+
+  rapidjson::Type GetType() const;
+  bool IsNull() const { return GetType() == rapidjson::kNullType; }
+  bool IsBool() const { return GetType() == rapidjson::kTrueType || GetType() == rapidjson::kFalseType; }
+  bool GetBool() const { return GetType() == rapidjson::kTrueType; }
+  bool IsObject() const { return GetType() == rapidjson::kObjectType; }
+  bool IsArray() const { return GetType() == rapidjson::kArrayType; }
+  bool IsString() const { return GetType() == rapidjson::kStringType; }
+  bool IsNumber() const { return GetType() == rapidjson::kNumberType; }
+  bool IsInt() const;
+  int GetInt() const;
+  double GetDouble() const;
+  // Not NUL-terminated: always with its length.
+  const char* GetString() const;
+  rapidjson::SizeType GetStringLength() const;
+
+  // Arrays.
+  rapidjson::SizeType Size() const;
+  TapeValue operator[](rapidjson::SizeType i) const;  // walks i entries: for short lists
+  TapeArray GetArray() const;
+
+  // Objects.
+  rapidjson::SizeType MemberCount() const { return Size(); }
+  TapeMemberIterator MemberBegin() const;
+  TapeMemberIterator MemberEnd() const;
+  TapeMemberIterator FindMember(std::string_view name) const;
+
+  // The same value in RapidJSON's DOM, for the readers that take only that. It lives as long
+  // as the tape's current reading.
+  const JsonValue& materialize() const;
+  // Copies the value into `out`, allocating from `alloc`.
+  void copyTo(JsonValue& out, JsonDocument::AllocatorType& alloc) const;
+
+ private:
+  friend class JsonTape;
+  friend class TapeMemberIterator;
+  friend class TapeArrayIterator;
+  uint32_t end() const;  // the token after this value and all it holds
+  const JsonTape* tape_;
+  uint32_t at_;
+};
+
+class TapeArrayIterator {
+ public:
+  TapeArrayIterator(const JsonTape& tape, uint32_t at) : tape_(&tape), at_(at) {}
+  TapeValue operator*() const { return {*tape_, at_}; }
+  TapeArrayIterator& operator++() {
+    at_ = TapeValue(*tape_, at_).end();
+    return *this;
+  }
+  bool operator!=(const TapeArrayIterator& o) const { return at_ != o.at_; }
+
+ private:
+  const JsonTape* tape_;
+  uint32_t at_;
+};
+
+struct TapeArray {
+  TapeArrayIterator b, e;
+  TapeArrayIterator begin() const { return b; }
+  TapeArrayIterator end() const { return e; }
+};
+
+struct TapeMember {
+  TapeValue name, value;
+};
+
+class TapeMemberIterator {
+ public:
+  TapeMemberIterator(const JsonTape& tape, uint32_t at) : m_{{tape, at}, {tape, at + 1}} {}
+  const TapeMember* operator->() const { return &m_; }
+  const TapeMember& operator*() const { return m_; }
+  TapeMemberIterator& operator++() {
+    m_.name.at_ = m_.value.end();
+    m_.value.at_ = m_.name.at_ + 1;
+    return *this;
+  }
+  bool operator==(const TapeMemberIterator& o) const { return m_.name.at_ == o.m_.name.at_; }
+  bool operator!=(const TapeMemberIterator& o) const { return m_.name.at_ != o.m_.name.at_; }
+
+ private:
+  TapeMember m_;
+};
+
+inline TapeMemberIterator TapeValue::MemberBegin() const { return {*tape_, at_ + 1}; }
+inline TapeMemberIterator TapeValue::MemberEnd() const { return {*tape_, end()}; }
+inline TapeArray TapeValue::GetArray() const { return {{*tape_, at_ + 1}, {*tape_, end()}}; }
+
+class JsonTape {
+ public:
+  JsonTape();
+  ~JsonTape();
+  // Reads `text`, which must outlive every value of this reading; false when it is not JSON
+  // the tape takes (see above). Reading again reuses the buffers.
+  bool read(std::string_view text);
+  TapeValue root() const { return {*this, 0}; }
+  // Frees what a large file made the buffers grow to, keeping them for small files.
+  void trim();
+
+ private:
+  friend class TapeValue;
+  // `at`: a string's byte offset (in the text, or with kEscaped in the buffer of copies), a
+  // number's place in numbers_, a container's end. `word`: the kind in the low 3 bits, then
+  // kEscaped, then a string's length or a container's count of entries.
+  struct Token {
+    uint32_t at;
+    uint32_t word;
+  };
+  static constexpr uint32_t kKindMask = 7, kEscaped = 8, kSizeShift = 4;
+  // As RapidJSON stores a number: which of its five calls it takes.
+  struct Number {
+    enum Type : uint8_t { kInt, kUint, kInt64, kUint64, kDouble } type;
+    union {
+      int64_t i;
+      uint64_t u;
+      double d;
+    };
+  };
+  struct Open {
+    uint32_t token;
+    uint32_t count;
+    bool object;
+  };
+
+  bool string(const char*& p, const char* end);
+  bool escapedString(const char* start, const char*& p, const char* end);
+  bool number(const char*& p, const char* end);
+  bool close();
+  bool keysDiffer(uint32_t object);
+  std::string_view stringAt(uint32_t at) const;
+
+  std::string_view text_;
+  std::vector<Token> tokens_;
+  std::vector<Number> numbers_;
+  std::string escaped_;
+  std::vector<Open> open_;
+  std::vector<std::string_view> keys_;
+  std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
+};
+
+inline rapidjson::Type TapeValue::GetType() const {
+  return static_cast<rapidjson::Type>(tape_->tokens_[at_].word & JsonTape::kKindMask);
+}
+
+inline bool TapeValue::IsInt() const {
+  if (!IsNumber()) return false;
+  const JsonTape::Number& n = tape_->numbers_[tape_->tokens_[at_].at];
+  return n.type == JsonTape::Number::kInt || (n.type == JsonTape::Number::kUint && n.u <= INT32_MAX);
+}
+
+inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numbers_[tape_->tokens_[at_].at].i); }
+
+inline double TapeValue::GetDouble() const {
+  const JsonTape::Number& n = tape_->numbers_[tape_->tokens_[at_].at];
+  switch (n.type) {
+    case JsonTape::Number::kInt:
+    case JsonTape::Number::kInt64: return static_cast<double>(n.i);
+    case JsonTape::Number::kUint:
+    case JsonTape::Number::kUint64: return static_cast<double>(n.u);
+    case JsonTape::Number::kDouble: break;
+  }
+  return n.d;
+}
+
+inline const char* TapeValue::GetString() const { return tape_->stringAt(at_).data(); }
+inline rapidjson::SizeType TapeValue::GetStringLength() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
+inline rapidjson::SizeType TapeValue::Size() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
+
+inline std::string_view JsonTape::stringAt(uint32_t at) const {
+  const Token& t = tokens_[at];
+  return {((t.word & kEscaped) ? escaped_.data() : text_.data()) + t.at, t.word >> kSizeShift};
+}
+
+inline uint32_t TapeValue::end() const {
+  const JsonTape::Token& t = tape_->tokens_[at_];
+  const auto kind = t.word & JsonTape::kKindMask;
+  return kind == rapidjson::kObjectType || kind == rapidjson::kArrayType ? t.at : at_ + 1;
+}
+
+}  // namespace ts
