@@ -39,8 +39,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Into a framebuffer of this many pixels.
-  void render(const Engine& engine, int width, int height);
+  // Into a framebuffer of this many pixels; true when it drew. With `targetHoldsLast` (the
+  // bound framebuffer still shows the last frame this renderer drew, at this size), a frame
+  // that is the last one again draws nothing: a window need not be swapped.
+  bool render(const Engine& engine, int width, int height, bool targetHoldsLast = false);
   // The next frame is drawn whole, as when its 3D picture changes.
   void redrawAll() { redrawAll_ = true; }
   // The next frame is drawn from nothing, as the first one is: nothing kept is used.
