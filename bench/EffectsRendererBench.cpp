@@ -2,13 +2,16 @@
 // particle burst of 200 particles and a blade's trail on screen, on whatever OpenGL the display
 // offers (Mesa's llvmpipe under Xvfb: xvfb-run -a build/release/bench/EffectsRendererBench).
 //
-// Goal: the frame with the effects within 20 % of the plain frame. Frames are measured to the
+// Goal: the effects add at most 4 M instructions to a frame (a fifth of a 20 M frame), counted
+// single-threaded under callgrind (see Counted below). Frames are measured to the
 // pixels (glFinish), CPU time of the whole process (llvmpipe's threads included), and once
 // with LP_NUM_THREADS=0 set by the caller for a single-threaded figure. Each frame is drawn
 // whole: the renderer would otherwise draw a still level 1 from the frame it keeps.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <ctime>
 
 #include "bench/AllocationCounter.h"
@@ -101,6 +104,12 @@ void Frame(benchmark::State& state) {
     }
     state.counters["particles"] = static_cast<double>(renderer.effects().particlesDrawn());
     state.counters["trail_points"] = static_cast<double>(renderer.effects().trailPointsDrawn());
+    // EFFECTS_SHOT=PREFIX writes the measured frame to PREFIX-<arg>.png, to compare pictures.
+    if (const char* shot = std::getenv("EFFECTS_SHOT")) {
+      ts::Image image;
+      target.read(image);
+      image.writePng(std::string(shot) + "-" + std::to_string(effects) + ".png");
+    }
     ts::OffscreenTarget::unbind();
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);

@@ -21,12 +21,11 @@ uniform mat4 u_viewProj;
 uniform vec3 u_origin;
 uniform uint u_seed;
 uniform float u_age;
+uniform float u_life;
 uniform float u_speed;
 uniform float u_gravity;
 uniform float u_size;
-uniform float u_lifetime;
 uniform float u_pixelsPerUnit;
-out float v_fade;
 uint hash(uint x) {
   x ^= x >> 16u;
   x *= 0x7feb352du;
@@ -44,18 +43,17 @@ void main() {
   vec3 d = vec3(r * cos(a), 0.5 * z + 0.6, r * sin(a));
   float t = u_age;
   vec3 p = u_origin + d * u_speed * t + vec3(0.0, -0.5 * u_gravity * t * t, 0.0);
-  float life = clamp(t / u_lifetime, 0.0, 1.0);
   // Each particle a little different in size, shrinking as it fades.
-  float s = u_size * (0.6 + 0.8 * unit(hash(base + 7u))) * (1.0 - 0.5 * life);
-  v_fade = 1.0 - life;
+  float s = u_size * (0.6 + 0.8 * unit(hash(base + 7u))) * (1.0 - 0.5 * u_life);
   vec4 q = u_viewProj * vec4(p, 1.0);
   gl_Position = vec4(q.xy, 0.5 * (q.z + q.w), q.w);
   gl_PointSize = max(1.0, s * u_pixelsPerUnit / max(q.w, 1e-4));
 }
 )";
 
+// u_color's alpha has the burst's fade in it. The colour leaves premultiplied, so that one
+// blend factor serves all four channels, and clamped as the blender would clamp it.
 const char* kParticleFragment = R"(
-in float v_fade;
 uniform vec4 u_color;
 layout(location = 0) out vec4 o_color;
 void main() {
@@ -63,7 +61,8 @@ void main() {
   // No discard (it costs a software rasteriser its early depth test): outside the disc the
   // alpha is 0.
   float soft = max(1.0 - dot(c, c), 0.0);
-  o_color = vec4(u_color.rgb * (0.75 + 0.5 * soft), u_color.a * v_fade * soft);
+  float a = clamp(u_color.a * soft, 0.0, 1.0);
+  o_color = vec4(clamp(u_color.rgb * (0.75 + 0.5 * soft), 0.0, 1.0) * a, a);
 }
 )";
 
@@ -99,7 +98,7 @@ EffectRenderer::EffectRenderer()
   pGravity_ = p.uniform("u_gravity");
   pSize_ = p.uniform("u_size");
   pColor_ = p.uniform("u_color");
-  pLifetime_ = p.uniform("u_lifetime");
+  pLife_ = p.uniform("u_life");
   pPixels_ = p.uniform("u_pixelsPerUnit");
   tViewProj_ = trailProgram_.uniform("u_viewProj");
   tColor_ = trailProgram_.uniform("u_color");
@@ -144,24 +143,38 @@ void EffectRenderer::draw(const Engine& engine, int width, int height, const std
   const glm::mat4 viewProj = projection * camera->viewMatrix();
   const Vec3 eye = camera->object().position();
   const Vec3 right = camera->object().right();
+  // A length of one unit at distance w covers this many pixels divided by w.
+  const float pixelsPerUnit = projection[1][1] * 0.5f * static_cast<float>(height);
+  GLint viewport[4] = {0, 0, width, height};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  auto grow = [&](Box& box, const Vec3& world) {
+    const glm::vec4 q = viewProj * glm::vec4(world, 1.0f);
+    if (!(q.w > 1e-6f)) {  // behind the eye: the clipped triangle may reach anywhere
+      box = {-1e30f, -1e30f, 1e30f, 1e30f};
+      return;
+    }
+    const float x = static_cast<float>(viewport[0]) + (0.5f + 0.5f * q.x / q.w) * static_cast<float>(viewport[2]);
+    const float y = static_cast<float>(viewport[1]) + (0.5f + 0.5f * q.y / q.w) * static_cast<float>(viewport[3]);
+    box = {std::min(box.x0, x - 1.0f), std::min(box.y0, y - 1.0f), std::max(box.x1, x + 1.0f), std::max(box.y1, y + 1.0f)};
+  };
 
   // Ribbons first, on the CPU: each point pushed out to both sides, across its direction of
   // travel as seen from the camera, narrowing and fading towards the oldest point.
   ribbon_.clear();
   strips_.clear();
-  std::vector<const Particles*>& bursts = bursts_;
-  bursts.clear();
+  bursts_.clear();
   auto collect = [&](SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components()) {
       if (c->removed() || !c->enabled()) continue;
       if (auto* p = dynamic_cast<const Particles*>(c.get())) {
-        if (p->isPlaying() && p->count > 0) bursts.push_back(p);
+        if (p->isPlaying() && p->count > 0) collectBurst(*p, viewProj, pixelsPerUnit, viewport);
       } else if (auto* t = dynamic_cast<const Trail*>(c.get())) {
         const int n = t->pointCount();
         if (n < 2) continue;
         const double now = engine.timeline();
         const GLint first = static_cast<GLint>(ribbon_.size());
+        Box box{1e30f, 1e30f, -1e30f, -1e30f};
         for (int i = 0; i < n; ++i) {
           const Trail::Point& pt = t->point(i);
           const Vec3 along = pt.position - t->point(i == 0 ? 1 : i - 1).position;
@@ -175,15 +188,17 @@ void EffectRenderer::draw(const Engine& engine, int width, int height, const std
           const Vec3 b = pt.position - side * w;
           ribbon_.push_back({a.x, a.y, a.z, fade});
           ribbon_.push_back({b.x, b.y, b.z, fade});
+          grow(box, a);
+          grow(box, b);
         }
-        strips_.push_back({first, static_cast<GLsizei>(2 * n), &t->color[0]});
+        strips_.push_back({first, static_cast<GLsizei>(2 * n), &t->color[0], box});
         trailPoints_ += static_cast<size_t>(n);
       }
     }
   };
   engine.scene().visit(collect);
   engine.keptScene().visit(collect);
-  if (bursts.empty() && strips_.empty()) return;
+  if (bursts_.empty() && strips_.empty()) return;
 
   if (!strips_.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, ribbonVbo_);
@@ -193,67 +208,97 @@ void EffectRenderer::draw(const Engine& engine, int width, int height, const std
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, ribbon_.size() * sizeof(RibbonVertex), ribbon_.data());
   }
-  for (const Particles* p : bursts) particles_ += static_cast<size_t>(p->burstCount());
   GLint scissor[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_SCISSOR_BOX, scissor);
-  for (size_t k = 0; k < (strips ? strips->size() : 1); ++k) {
-    if (strips) {
-      const ScissorBox& st = (*strips)[k];
+  if (!strips) {
+    issue(viewProj, pixelsPerUnit, nullptr);
+  } else {
+    for (const ScissorBox& st : *strips) {
       if (st.empty()) continue;
       glScissor(st.x0, st.y0, st.x1 - st.x0, st.y1 - st.y0);
+      issue(viewProj, pixelsPerUnit, &st);
     }
-    issue(viewProj, projection, height);
   }
   glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 }
 
-void EffectRenderer::issue(const glm::mat4& viewProj, const glm::mat4& projection, int height) {
+// The box of the sprites the shader will draw, from the same path and sizes, so that the
+// burst is drawn only in the strips it reaches.
+void EffectRenderer::collectBurst(const Particles& p, const glm::mat4& viewProj, float pixelsPerUnit,
+                                  const int viewport[4]) {
+  const int n = p.burstCount();
+  const float age = p.age();
+  const float life = std::clamp(age / p.lifetime, 0.0f, 1.0f);
+  Box box{1e30f, 1e30f, -1e30f, -1e30f};
+  for (int i = 0; i < n; ++i) {
+    const glm::vec4 q = viewProj * glm::vec4(p.particlePosition(i, age), 1.0f);
+    if (!(q.w > 0.0f)) continue;  // behind the eye: clipped away
+    const float s = p.size * (0.6f + 0.8f * particleRandom(p.seed(), i, 7)) * (1.0f - 0.5f * life);
+    const float x = static_cast<float>(viewport[0]) + (0.5f + 0.5f * q.x / q.w) * static_cast<float>(viewport[2]);
+    const float y = static_cast<float>(viewport[1]) + (0.5f + 0.5f * q.y / q.w) * static_cast<float>(viewport[3]);
+    // Half the point's size (before the GPU's limit: the box may be too large, never too
+    // small), and a pixel for our arithmetic and the GPU's to differ.
+    const float r = 0.5f * std::max(1.0f, s * pixelsPerUnit / std::max(q.w, 1e-4f)) + 1.0f;
+    box = {std::min(box.x0, x - r), std::min(box.y0, y - r), std::max(box.x1, x + r), std::max(box.y1, y + r)};
+  }
+  bursts_.push_back({&p, n, life, p.color.w * (1.0f - life), box});
+  particles_ += static_cast<size_t>(n);
+}
+
+void EffectRenderer::issue(const glm::mat4& viewProj, float pixelsPerUnit, const ScissorBox* strip) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  if (!strips_.empty()) {
-    glUseProgram(trailProgram_.id());
-    glUniformMatrix4fv(tViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glBindVertexArray(ribbonVao_);
-    for (const Strip& s : strips_) {
-      glUniform4fv(tColor_, 1, s.color);
-      glDrawArrays(GL_TRIANGLE_STRIP, s.first, s.count);
-      ++drawCalls_;
+  bool ready = false;
+  for (const Strip& s : strips_) {
+    if (strip && !s.box.meets(*strip)) continue;
+    if (!ready) {
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glUseProgram(trailProgram_.id());
+      glUniformMatrix4fv(tViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glBindVertexArray(ribbonVao_);
+      ready = true;
     }
+    glUniform4fv(tColor_, 1, s.color);
+    glDrawArrays(GL_TRIANGLE_STRIP, s.first, s.count);
+    ++drawCalls_;
   }
 
-  if (!bursts_.empty()) {
-    glUseProgram(particleProgram_.id());
-    glUniformMatrix4fv(pViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-    // A length of one unit at distance w covers this many pixels divided by w.
-    glUniform1f(pPixels_, projection[1][1] * 0.5f * static_cast<float>(height));
+  ready = false;
+  for (const Burst& b : bursts_) {
+    if (b.count == 0 || (strip && !b.box.meets(*strip))) continue;
+    if (!ready) {
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glUseProgram(particleProgram_.id());
+      glUniformMatrix4fv(pViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniform1f(pPixels_, pixelsPerUnit);
 #if !defined(__EMSCRIPTEN__)
-    glEnable(GL_PROGRAM_POINT_SIZE);
+      glEnable(GL_PROGRAM_POINT_SIZE);
 #endif
-    glBindVertexArray(emptyVao_);
-    for (const Particles* p : bursts_) {
-      const Vec3 origin = p->origin();
-      glUniform3fv(pOrigin_, 1, glm::value_ptr(origin));
-      glUniform1ui(pSeed_, p->seed());
-      glUniform1f(pAge_, p->age());
-      glUniform1f(pSpeed_, p->speed);
-      glUniform1f(pGravity_, p->gravity);
-      glUniform1f(pSize_, p->size);
-      glUniform1f(pLifetime_, p->lifetime);
-      glUniform4fv(pColor_, 1, glm::value_ptr(p->color));
-      const int n = p->burstCount();
-      glDrawArrays(GL_POINTS, 0, n);
-      ++drawCalls_;
+      glBindVertexArray(emptyVao_);
+      ready = true;
     }
+    const Particles* p = b.particles;
+    const Vec3 origin = p->origin();
+    glUniform3fv(pOrigin_, 1, glm::value_ptr(origin));
+    glUniform1ui(pSeed_, p->seed());
+    glUniform1f(pAge_, p->age());
+    glUniform1f(pLife_, b.life);
+    glUniform1f(pSpeed_, p->speed);
+    glUniform1f(pGravity_, p->gravity);
+    glUniform1f(pSize_, p->size);
+    glUniform4f(pColor_, p->color.x, p->color.y, p->color.z, b.alpha);
+    glDrawArrays(GL_POINTS, 0, b.count);
+    ++drawCalls_;
   }
 
   glBindVertexArray(0);
 #if !defined(__EMSCRIPTEN__)
   glDisable(GL_PROGRAM_POINT_SIZE);
 #endif
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);

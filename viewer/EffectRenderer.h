@@ -40,24 +40,40 @@ class EffectRenderer {
     float x, y, z, alpha;
   };
 
-  void issue(const glm::mat4& viewProj, const glm::mat4& projection, int height);
+  // Screen boxes in framebuffer pixels, to skip the strips an effect does not reach.
+  struct Box {
+    float x0, y0, x1, y1;
+    bool meets(const ScissorBox& s) const { return x0 < s.x1 && x1 > s.x0 && y0 < s.y1 && y1 > s.y0; }
+  };
+  struct Burst {
+    const Particles* particles;
+    GLsizei count;
+    float life;  // how much of its lifetime has passed, 0 to 1
+    float alpha;  // the colour's alpha with the burst's fade
+    Box box;
+  };
+
+  void collectBurst(const Particles& p, const glm::mat4& viewProj, float pixelsPerUnit, const int viewport[4]);
+  void issue(const glm::mat4& viewProj, float pixelsPerUnit, const ScissorBox* strip);
 
   ShaderProgram particleProgram_;
   ShaderProgram trailProgram_;
-  GLint pViewProj_, pOrigin_, pSeed_, pAge_, pSpeed_, pGravity_, pSize_, pColor_, pLifetime_,
+  GLint pViewProj_, pOrigin_, pSeed_, pAge_, pSpeed_, pGravity_, pSize_, pColor_, pLife_,
       pPixels_;
   GLint tViewProj_, tColor_;
   GLuint emptyVao_ = 0;
   GLuint ribbonVao_ = 0, ribbonVbo_ = 0;
   size_t ribbonCapacity_ = 0;  // vertices the buffer holds
-  std::vector<RibbonVertex> ribbon_;  // kept between frames
+  // All kept between frames, so that a frame allocates nothing once they have grown.
+  std::vector<RibbonVertex> ribbon_;
   struct Strip {
     GLint first;
     GLsizei count;
     const float* color;
+    Box box;
   };
   std::vector<Strip> strips_;
-  std::vector<const Particles*> bursts_;
+  std::vector<Burst> bursts_;
   size_t drawCalls_ = 0, particles_ = 0, trailPoints_ = 0;
 };
 

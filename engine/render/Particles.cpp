@@ -23,12 +23,14 @@ float unit(uint32_t h) { return static_cast<float>(h & 0xffffffu) / 16777216.0f;
 
 }  // namespace
 
+float particleRandom(uint32_t seed, int32_t i, uint32_t k) {
+  return unit(hash(seed * 0x9e3779b9u + static_cast<uint32_t>(i) * 2u + k));
+}
+
 Vec3 particleDirection(uint32_t seed, int32_t i) {
-  const uint32_t h1 = hash(seed * 0x9e3779b9u + static_cast<uint32_t>(i) * 2u);
-  const uint32_t h2 = hash(seed * 0x9e3779b9u + static_cast<uint32_t>(i) * 2u + 1u);
   // Uniform on the sphere, then lifted: a burst that fountains up and spreads out.
-  const float z = 2.0f * unit(h1) - 1.0f;
-  const float a = 6.2831853f * unit(h2);
+  const float z = 2.0f * particleRandom(seed, i, 0) - 1.0f;
+  const float a = 6.2831853f * particleRandom(seed, i, 1);
   const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
   Vec3 d{r * std::cos(a), z, r * std::sin(a)};
   d.y = 0.5f * d.y + 0.6f;

@@ -57,6 +57,9 @@ class Particles : public Component {
   Vec3 origin_{0.0f};
 };
 
+// A value in [0, 1) for particle `i` of a burst with `seed`; `k` picks one of its values
+// (0 and 1 make its direction, 7 its size in the viewer). The viewer's shader repeats it.
+float particleRandom(uint32_t seed, int32_t i, uint32_t k);
 // The direction of particle `i` of a burst with `seed`: a unit vector, biased upwards.
 // Shared with the viewer's shader, which repeats this arithmetic.
 Vec3 particleDirection(uint32_t seed, int32_t i);
