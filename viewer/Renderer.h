@@ -8,10 +8,10 @@
 // bubble, into a frame the renderer keeps, and copies that to the bound framebuffer; the
 // software renderer then shades only that box. Other frames are drawn whole.
 //
-// What the overlay paints over its largest opaque inside (a phone's screen with its chat)
-// does not depend on the 3D picture behind it, so it is kept too, in a layer of its own
-// redrawn only where the overlay changed: a frame drawn whole copies it in and draws the
-// 3D scene, the effects and the rest of the overlay around it.
+// What the overlay paints where its opaque insides are sure to paint (a phone with its
+// chat) does not depend on the 3D picture behind, so it is kept too, in a layer of its own
+// redrawn only where the overlay changed: a frame drawn whole copies it in and draws the 3D
+// scene, the effects and the rest of the overlay around it.
 #include <cstdint>
 #include <memory>
 #include <string>
