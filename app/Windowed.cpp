@@ -113,7 +113,9 @@ int runWindow(const RunOptions& o) {
                         {1, 1, 1, 1}, {0, 0, 0, 0.6f}});
     int w = 0, h = 0;
     window->framebufferSize(w, h);
-    renderer->render(engine, w, h);
+    // A frame the same as the one on screen is neither drawn nor swapped (unless the window
+    // may have lost it, or a screenshot reads the back buffer).
+    const bool drawn = renderer->render(engine, w, h, !window->takeExposed() && !screenshot);
     if (screenshot) {
       screenshot = false;
       std::string path = screenshotName();
@@ -124,7 +126,7 @@ int runWindow(const RunOptions& o) {
         std::fprintf(stderr, "tapstory: %s\n", e.what());
       }
     }
-    window->swapBuffers();
+    if (drawn) window->swapBuffers();
     const double took = (window->time() - now) * 1000.0;
     frameMs = frameMs == 0.0 ? took : frameMs * 0.9 + took * 0.1;
     double spare = kShortestFrame - (window->time() - now);

@@ -12,7 +12,8 @@
 // (on level 5 a key is pressed every eighth frame: its letter typed, its preview shown);
 // "still" draws the same moment again; "whole" plays on as "moving" does and draws each
 // frame whole, as when the 3D picture changes. PNG, when given, receives the last frame;
-// "window" draws into the hidden window's own framebuffer instead of one off screen.
+// "window" draws into the hidden window's own framebuffer instead of one off screen, as the
+// game's window does (a frame the same as the last is not drawn).
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -62,8 +63,11 @@ void press(ts::Engine& engine, char letter) {
 }  // namespace
 
 // Outside any namespace and never inlined, so that callgrind's --toggle-collect finds it.
-extern "C" __attribute__((noinline)) void countedFrame(ts::Renderer& renderer, const ts::Engine& engine) {
-  renderer.render(engine, kWidth, kHeight);
+// Into the window, as the game's window does: a frame the same as the one it shows is left
+// undrawn (and unswapped).
+extern "C" __attribute__((noinline)) void countedFrame(ts::Renderer& renderer, const ts::Engine& engine,
+                                                       bool intoWindow) {
+  renderer.render(engine, kWidth, kHeight, intoWindow);
   glFinish();
 }
 
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
       engine->frame(1.0 / 60);
     }
     if (whole) renderer.redrawAll();
-    countedFrame(renderer, *engine);
+    countedFrame(renderer, *engine, intoWindow);
   }
   std::printf("level %d, %d %s frames: %zu overlay quads, %zu draw calls\n", level, frames,
               mode, renderer.overlay().quadCount(),

@@ -29,7 +29,7 @@ Renderer::Renderer(const std::string& fontPath) : overlay_(fontPath) {}
 
 Renderer::~Renderer() = default;
 
-void Renderer::render(const Engine& engine, int width, int height) {
+bool Renderer::render(const Engine& engine, int width, int height, bool targetHoldsLast) {
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   Letterbox box(width, height);
@@ -69,8 +69,9 @@ void Renderer::render(const Engine& engine, int width, int height) {
   if (changing) {
     kept_ = false;
     drawWhole(engine, box, bg, width, height, static_cast<GLuint>(target));
-    return;
+    return true;
   }
+  if (targetHoldsLast && kept_ && d.empty() && frame_->width() == width && frame_->height() == height) return false;
   if (!frame_ || frame_->width() != width || frame_->height() != height) {
     frame_.reset();
     frame_ = std::make_unique<OffscreenTarget>(width, height);
@@ -95,6 +96,7 @@ void Renderer::render(const Engine& engine, int width, int height) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  return true;
 }
 
 void Renderer::drawWhole(const Engine& engine, const Letterbox& box, const Vec4& bg, int width, int height,

@@ -8,10 +8,10 @@
 // bubble, into a frame the renderer keeps, and copies that to the bound framebuffer; the
 // software renderer then shades only that box. Other frames are drawn whole.
 //
-// What the overlay paints over its largest opaque inside (a phone's screen with its chat)
-// does not depend on the 3D picture behind it, so it is kept too, in a layer of its own
-// redrawn only where the overlay changed: a frame drawn whole copies it in and draws the
-// 3D scene, the effects and the rest of the overlay around it.
+// What the overlay paints where its opaque insides are sure to paint (a phone with its
+// chat) does not depend on the 3D picture behind, so it is kept too, in a layer of its own
+// redrawn only where the overlay changed: a frame drawn whole copies it in and draws the 3D
+// scene, the effects and the rest of the overlay around it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +39,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Into a framebuffer of this many pixels.
-  void render(const Engine& engine, int width, int height);
+  // Into a framebuffer of this many pixels; true when it drew. With `targetHoldsLast` (the
+  // bound framebuffer still shows the last frame this renderer drew, at this size), a frame
+  // that is the last one again draws nothing: a window need not be swapped.
+  bool render(const Engine& engine, int width, int height, bool targetHoldsLast = false);
   // The next frame is drawn whole, as when its 3D picture changes.
   void redrawAll() { redrawAll_ = true; }
   // The next frame is drawn from nothing, as the first one is: nothing kept is used.

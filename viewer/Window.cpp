@@ -62,8 +62,12 @@ std::optional<WindowInput::Command> commandOf(int key) {
   }
 }
 
+Window& windowOf(GLFWwindow* w) {
+  return *static_cast<Window*>(glfwGetWindowUserPointer(w));
+}
+
 WindowInput& inputOf(GLFWwindow* w) {
-  return *static_cast<WindowInput*>(glfwGetWindowUserPointer(w));
+  return windowOf(w).input();
 }
 
 }  // namespace
@@ -94,12 +98,16 @@ Window::Window(const Options& o) {
   }
   glfwMakeContextCurrent(window_);
   glfwSwapInterval(1);
-  glfwSetWindowUserPointer(window_, &input_);
+  glfwSetWindowUserPointer(window_, this);
   int w = 0, h = 0;
   glfwGetWindowSize(window_, &w, &h);
   input_.resized(w, h);
   glfwSetWindowSizeCallback(
       window_, [](GLFWwindow* win, int width, int height) { inputOf(win).resized(width, height); });
+  // The system may drop what a window shows when it is uncovered, resized or focused.
+  glfwSetWindowRefreshCallback(window_, [](GLFWwindow* win) { windowOf(win).exposed_ = true; });
+  glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* win, int, int) { windowOf(win).exposed_ = true; });
+  glfwSetWindowFocusCallback(window_, [](GLFWwindow* win, int) { windowOf(win).exposed_ = true; });
   glfwSetCursorPosCallback(
       window_, [](GLFWwindow* win, double x, double y) { inputOf(win).cursorMoved(x, y); });
   glfwSetMouseButtonCallback(window_, [](GLFWwindow* win, int button, int action, int) {

@@ -7,6 +7,7 @@
 // feed its WindowInput; Escape, F12, F3 and M are the window's own commands (pause,
 // screenshot, frame statistics, mute).
 #include <string>
+#include <utility>
 
 #include "viewer/Image.h"
 #include "viewer/WindowInput.h"
@@ -38,10 +39,15 @@ class Window {
   // The frame drawn so far into the back buffer (call before swapBuffers).
   Image capture() const;
   WindowInput& input() { return input_; }
+  // Whether what the window shows may be lost or stale since this was last asked: it is new,
+  // or was uncovered, resized or focused (events delivered by pollEvents). A window whose
+  // frame stays the same is then drawn and swapped again.
+  bool takeExposed() { return std::exchange(exposed_, false); }
 
  private:
   GLFWwindow* window_ = nullptr;
   WindowInput input_;
+  bool exposed_ = true;
 };
 
 }  // namespace ts

@@ -90,6 +90,59 @@ TEST(IncrementalFrames, MatchWholeFramesThroughAChat) {
   }
 }
 
+// A window whose frame stays the same is not drawn again: into a target that still holds the
+// last frame, a still frame draws nothing (the target keeps what it has), and any change —
+// in the overlay, the 3D picture or the size — draws the frame as it should be.
+TEST(IncrementalFrames, AStillFrameIntoATargetThatHoldsItDrawsNothing) {
+  TwoRenderers two;  // its window and its renderers
+  Renderer& r = two.kept();
+  OffscreenTarget target(540, 960), small(360, 640);
+  auto h = level(1);
+  h->runFor(2.0);
+  Image image;
+  auto render = [&](OffscreenTarget& into, bool holdsLast, bool marked) {
+    into.bind();
+    if (marked) {  // what the target holds if nothing is drawn
+      glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    const bool drew = r.render(h->engine(), into.width(), into.height(), holdsLast);
+    into.read(image);
+    OffscreenTarget::unbind();
+    return drew;
+  };
+  auto magenta = [&] { return image.rgba[0] == 255 && image.rgba[1] == 0 && image.rgba[2] == 255; };
+  EXPECT_TRUE(render(target, true, false)) << "the first frame";
+  EXPECT_TRUE(render(target, true, false)) << "the first kept frame";
+  EXPECT_FALSE(render(target, true, true)) << "the same moment again";
+  EXPECT_TRUE(magenta());
+  EXPECT_TRUE(render(target, false, true)) << "a target that does not hold it";
+  EXPECT_FALSE(magenta());
+  press(*h, "Canvas/Phone/Buttons1/Answer1");  // a bubble, then the camera's zoom
+  Image whole;
+  int drawn = 0, left = 0;
+  for (int f = 0; f < 120; ++f) {
+    h->runFor(1.0 / 60);
+    if (!render(target, true, true)) {
+      ++left;
+      ASSERT_TRUE(magenta()) << "frame " << f;
+      render(target, false, false);  // what a window would show again
+      continue;
+    }
+    ++drawn;
+    target.bind();
+    two.whole().forget();
+    two.whole().render(h->engine(), target.width(), target.height());
+    target.read(whole);
+    OffscreenTarget::unbind();
+    ASSERT_TRUE(image.rgba == whole.rgba) << "frame " << f;
+  }
+  EXPECT_GT(drawn, 0);
+  EXPECT_GT(left, 0);
+  EXPECT_TRUE(render(small, true, true)) << "another size";
+  EXPECT_FALSE(magenta());
+}
+
 // Also in windows of other shapes, with bars beside or above the game, and with the 3D
 // picture changing every frame or every third (a frame drawn whole takes the overlay's
 // opaque parts from the layer, which the kept frames in between leave behind).

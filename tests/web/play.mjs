@@ -342,8 +342,70 @@ async function play(browser, size, segs) {
   await context.close();
 }
 
+// The chase replay trips over the stool through a call no finger can make; a player steers
+// this way instead, watching where the nanny is: turned a little right past the stool and the
+// crate, up to the shelf's end, straight again, and once Mom has passed the corner and walks
+// away, up past the sofa to the green strip.
+async function chaseByFinger(p, load, joystick) {
+  const where = async (path) => {
+    const at = await p.page.evaluate((o) => Module.ccall('tapstory_screen_point', 'string', ['string'], [o]), path);
+    const [x, y] = at.split(' ').map(Number);
+    return { x, y };
+  };
+  const stick = (h, v) => p.step({ stick: [h, v] }, joystick);
+  const shelf = await where('Room/Shelf');
+  await p.until(load.rt + 0.3);
+  await p.touch('touchStart', joystick);  // the finger rests on the stick before it pushes
+  p.stickDown = true;
+  await p.until(load.rt + 0.5);
+  await stick(0.5, 0);  // 60 degrees a second
+  await p.until(load.rt + 0.85);
+  await stick(0, 1);
+  await p.snap('chase-turned');
+  while ((await where('Player')).y < shelf.y + 40) await sleep(20);
+  const turnedAt = await p.clock();
+  await stick(-0.5, 0);
+  await p.until(turnedAt + 0.35);
+  await stick(0, 0);
+  await p.snap('chase-by-the-shelf');
+  await p.until(load.rt + 5.0);
+  // Up the column it reached, steering back whenever it drifts sideways.
+  const column = (await where('Player')).x;
+  let last = { x: column, t: await p.clock() }, shot = false;
+  try {
+    for (const start = Date.now(); Date.now() - start < 8000;) {
+      p.shown.apply(await p.events());
+      if (p.shown.visible('Canvas/Win') || p.shown.visible('Canvas/Lose')) break;
+      const now = { x: (await where('Player')).x, t: await p.clock() };
+      const drift = now.t > last.t ? (now.x - last.x) / (now.t - last.t) : 0;
+      await stick(Math.max(-0.5, Math.min(0.5, (column - now.x) / 150 - drift / 300)), 1);
+      last = now;
+      if (!shot && now.t > load.rt + 6.5) {
+        shot = true;
+        await p.snap('chase-past-the-sofa');
+      }
+      await sleep(40);
+    }
+  } finally {
+    await stick(0, 0);
+  }
+  if (!p.shown.visible('Canvas/Win')) throw new Error('not won');
+  await sleep(700);
+  await p.snap('chase-won');
+  await p.press('Canvas/Win/Continue');
+}
+
 // One scene of the replay, its steps at their times since the scene's load.
 async function play1(p, seg, load, joystick) {
+  if (seg.name === 'chase') {
+    try {
+      await chaseByFinger(p, load, joystick);
+    } catch (e) {
+      p.findings.push(`chase: ${e.message}`);
+      await p.snap('chase-not-won');
+    }
+    return;
+  }
   console.log(`  scene ${seg.scene} ${seg.name}: ${seg.steps.length} steps`);
   await p.until(load.rt + 1.0);
   await p.snap(`${seg.name}-start`);
