@@ -62,11 +62,8 @@ bool readFloats(float* out, int n, const V& v, std::string& error, int least) {
   return true;
 }
 
-template <class V>
-bool readFloat(float& out, const V& v, std::string& error) {
-  out = static_cast<float>(v.GetDouble());
-  if (std::isfinite(out)) return true;
-  error = "out of range: " + std::to_string(v.GetDouble()) + " is too large for a number";
+bool tooLargeForFloat(double value, std::string& error) {
+  error = "out of range: " + std::to_string(value) + " is too large for a number";
   return false;
 }
 
@@ -245,7 +242,6 @@ void FieldTraits<SceneEvent>::write(const SceneEvent& v, JsonWriter& w) {
 // Every reader above takes both kinds of value.
 #define TAPSTORY_READERS(V)                                                                                   \
   template bool readFloats<V>(float*, int, const V&, std::string&, int);                                      \
-  template bool readFloat<V>(float&, const V&, std::string&);                                                 \
   template bool bindOperation<V>(LoadContext&, std::string_view, const V*, BoundOperation&, std::string&);    \
   template bool FieldTraits<Ref<SceneObject>>::read<V>(Ref<SceneObject>&, const V&, LoadContext&, std::string&); \
   template bool FieldTraits<Sprite>::read<V>(Sprite&, const V&, LoadContext&, std::string&);                   \

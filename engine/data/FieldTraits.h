@@ -1,6 +1,7 @@
 #pragma once
 // How each kind of field is read from scene data, written to dumps, and labelled.
 // Adding a field type to the runtime means adding one specialisation here.
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -79,8 +80,12 @@ void copyField(T& to, const T& from, const CopyMap& map) {
 template <class V>
 bool readFloats(float* out, int n, const V& v, std::string& error, int least = 0);
 // Reads a number that must stay finite as a float.
+bool tooLargeForFloat(double value, std::string& error);  // says so; false
 template <class V>
-bool readFloat(float& out, const V& v, std::string& error);
+bool readFloat(float& out, const V& v, std::string& error) {
+  out = static_cast<float>(v.GetDouble());
+  return std::isfinite(out) || tooLargeForFloat(v.GetDouble(), error);
+}
 
 
 struct ScalarTraitsBase {

@@ -33,8 +33,8 @@ inline const char* skipBlanks(const char* p, const char* end) {
 #ifdef __SSE2__
     const __m128i space = _mm_set1_epi8(' ');
     for (; end - p >= 16; p += 16) {
-      const unsigned spaces =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), space)));
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(s, space)));
       if (spaces != 0xffffu) {
         p += __builtin_ctz(~spaces);
         break;
@@ -79,7 +79,8 @@ bool storeNumber(const char* s, size_t n, Out& out) {
   if (whole) {
     if (s[0] == '-') {
       int64_t v = 0;
-      if (std::from_chars(s, s + n, v).ec == std::errc()) return v >= INT32_MIN ? out.Int(static_cast<int>(v)) : out.Int64(v);
+      if (std::from_chars(s, s + n, v).ec == std::errc())
+        return v >= INT32_MIN ? out.Int(static_cast<int>(v)) : out.Int64(v);
     } else {
       uint64_t v = 0;
       if (std::from_chars(s, s + n, v).ec == std::errc())

@@ -71,8 +71,9 @@ void appendUtf8(std::string& out, unsigned long cp) {
 
 inline bool isDigit(const char* p, const char* end) { return p < end && *p >= '0' && *p <= '9'; }
 
-// Larger tapes than this are freed after a load rather than kept for the next.
-constexpr size_t kKeptTokens = 1u << 20;
+// Buffers larger than this are freed after a load rather than kept for the next: the
+// game's largest scene takes a tenth of it.
+constexpr size_t kKeptBytes = 1u << 20;
 
 }  // namespace
 
@@ -80,11 +81,9 @@ JsonTape::JsonTape() { open_.reserve(json::kMaxDepth); }
 JsonTape::~JsonTape() = default;
 
 void JsonTape::trim() {
-  if (tokens_.capacity() > kKeptTokens) {
-    tokens_ = {};
-    numbers_ = {};
-    escaped_ = {};
-  }
+  if (tokens_.capacity() * sizeof(Token) > kKeptBytes) tokens_ = {};
+  if (numbers_.capacity() * sizeof(Number) > kKeptBytes) numbers_ = {};
+  if (escaped_.capacity() > kKeptBytes) escaped_ = {};
   materialized_.reset();
 }
 
@@ -94,21 +93,16 @@ bool JsonTape::read(std::string_view text) {
   numbers_.clear();
   escaped_.clear();
   open_.clear();
+  keys_.clear();
   materialized_.reset();
   // Offsets and sizes are kept in 28 bits; files are far smaller (kMaxJsonBytes).
   if (text.size() >= (size_t{1} << (32 - kSizeShift))) return false;
-  // Indented scene files hold about one token in 25 bytes: one growth at most.
+  // Indented scene files hold about one token in 30 bytes and a number in 150: no growth.
   tokens_.reserve(text.size() / 16 + 16);
+  numbers_.reserve(text.size() / 64 + 16);
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = json::skipBlanks(begin, end);
-  auto push = [&](rapidjson::Type kind) __attribute__((always_inline)) { tokens_.push_back({0, static_cast<uint32_t>(kind)}); };
-  auto open = [&](rapidjson::Type kind) __attribute__((always_inline)) {
-    if (open_.size() == json::kMaxDepth) return false;
-    open_.push_back({static_cast<uint32_t>(tokens_.size()), 0, kind == rapidjson::kObjectType});
-    push(kind);
-    return true;
-  };
 
 value:
   if (p == end) return false;
@@ -127,7 +121,7 @@ value:
       goto value;
     }
     case '"':
-      if (!string(p, end)) return false;
+      if (!quickString(p, end)) return false;
       goto next;
     case 't':
       if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return false;
@@ -145,12 +139,12 @@ value:
       p += 4;
       goto next;
     default:
-      if (!number(p, end)) return false;
+      if (!quickNumber(p, end)) return false;
       goto next;
   }
 
 key:
-  if (p == end || *p != '"' || !string(p, end)) return false;
+  if (p == end || *p != '"' || !quickString(p, end) || !newKey()) return false;
   p = json::skipBlanks(p, end);
   if (p == end || *p != ':') return false;
   p = json::skipBlanks(p + 1, end);
@@ -175,39 +169,75 @@ next:
   }
 }
 
+bool JsonTape::open(rapidjson::Type kind) {
+  if (open_.size() == json::kMaxDepth) return false;
+  open_.push_back({static_cast<uint32_t>(tokens_.size()), 0, static_cast<uint32_t>(keys_.size()),
+                   kind == rapidjson::kObjectType});
+  push(kind);
+  return true;
+}
+
 bool JsonTape::close() {
   const Open o = open_.back();
   open_.pop_back();
   Token& t = tokens_[o.token];
   t.at = static_cast<uint32_t>(tokens_.size());
   t.word |= o.count << kSizeShift;
-  return !o.object || o.count < 2 || keysDiffer(o.token);
+  keys_.resize(o.firstKey);
+  return !o.object || o.count <= kComparedKeys || keysDiffer(o.token);
+}
+
+// The key just read against those before it in its object, by length and first byte first.
+// An object of more keys is checked once, sorted, when it closes.
+inline bool JsonTape::newKey() {
+  const Open& o = open_.back();
+  if (o.count >= kComparedKeys) return true;
+  const uint32_t k = static_cast<uint32_t>(tokens_.size() - 1);
+  const uint32_t word = tokens_[k].word;
+  for (size_t i = o.firstKey; i < keys_.size(); ++i) {
+    if (tokens_[keys_[i]].word >> kSizeShift != word >> kSizeShift) continue;
+    const std::string_view a = stringAt(keys_[i]), b = stringAt(k);
+    if (a.empty() || (a[0] == b[0] && a == b)) return false;
+  }
+  keys_.push_back(k);
+  return true;
+}
+
+// Most strings have no escape and most numbers are short whole ones: those are read here,
+// in line, and the rest by string() and number().
+inline bool JsonTape::quickString(const char*& p, const char* end) {
+  const char* const s = p + 1;
+  const size_t n = json::plainRun(s, end);
+  if (s + n == end || s[n] != '"') return string(p, end);
+  tokens_.push_back({static_cast<uint32_t>(s - text_.data()),
+                     rapidjson::kStringType | static_cast<uint32_t>(n) << kSizeShift});
+  p = s + n + 1;
+  return true;
+}
+
+inline bool JsonTape::quickNumber(const char*& p, const char* end) {
+  const char* q = p;
+  const bool minus = *q == '-';
+  if (minus) ++q;
+  if (q == end || *q < '1' || *q > '9') return number(p, end);
+  uint32_t v = 0;
+  const char* const first = q;
+  for (; q < end && *q >= '0' && *q <= '9' && q - first < 9; ++q) v = v * 10 + static_cast<uint32_t>(*q - '0');
+  if (q < end && ((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) return number(p, end);
+  tokens_.push_back({static_cast<uint32_t>(numbers_.size()),
+                     rapidjson::kNumberType | (minus ? Number::kInt : Number::kUint) << kSizeShift});
+  numbers_.push_back(minus ? Number{-static_cast<double>(v), {-static_cast<int64_t>(v)}}
+                           : Number{static_cast<double>(v), {static_cast<int64_t>(v)}});
+  p = q;
+  return true;
 }
 
 bool JsonTape::keysDiffer(uint32_t object) {
-  // Objects of scene files have a handful of keys: each is compared with those before it,
-  // by length first. Large ones are sorted.
   const uint32_t end = tokens_[object].at;
-  const uint32_t count = tokens_[object].word >> kSizeShift;
-  if (count <= 16) {
-    uint32_t at[16];
-    uint32_t n = 0;
-    for (uint32_t k = object + 1; k != end; k = TapeValue(*this, k + 1).end()) {
-      const uint32_t word = tokens_[k].word;
-      for (uint32_t j = 0; j < n; ++j)
-        if (tokens_[at[j]].word >> kSizeShift == word >> kSizeShift) {
-          const std::string_view a = stringAt(at[j]), b = stringAt(k);
-          if (!a.empty() && a[0] == b[0] && a == b) return false;
-          if (a.empty()) return false;  // two empty keys
-        }
-      at[n++] = k;
-    }
-    return true;
-  }
-  keys_.clear();
-  for (uint32_t k = object + 1; k != end; k = TapeValue(*this, k + 1).end()) keys_.push_back(stringAt(k));
-  std::sort(keys_.begin(), keys_.end());
-  return std::adjacent_find(keys_.begin(), keys_.end()) == keys_.end();
+  sorted_.clear();
+  for (uint32_t k = object + 1; k != end; k = TapeValue(*this, k + 1).end()) sorted_.push_back(stringAt(k));
+  std::sort(sorted_.begin(), sorted_.end());
+  return std::adjacent_find(sorted_.begin(), sorted_.end()) == sorted_.end();
 }
 
 bool JsonTape::string(const char*& p, const char* end) {
@@ -281,8 +311,8 @@ bool JsonTape::escapedString(const char* start, const char*& p, const char* end)
     p += n;
   }
   ++p;
-  tokens_.push_back({static_cast<uint32_t>(first),
-                     rapidjson::kStringType | kEscaped | static_cast<uint32_t>(escaped_.size() - first) << kSizeShift});
+  const auto size = static_cast<uint32_t>(escaped_.size() - first);
+  tokens_.push_back({static_cast<uint32_t>(first), rapidjson::kStringType | kEscaped | size << kSizeShift});
   return true;
 }
 
@@ -322,36 +352,38 @@ bool JsonTape::number(const char*& p, const char* end) {
     if (!negative && e > 308) return false;
   }
   Number n{};
+  Number::Type type = Number::kDouble;
   if (!exponent && !point && integerLength <= 18) {
-    // As storeNumber would: signed when written with a minus, 32 bits when they do.
+    // As storeNumber would: signed when written with a minus, 32 bits when they fit.
     if (minus) {
       const int64_t v = -static_cast<int64_t>(digits);
-      if (v >= INT32_MIN) n.type = Number::kInt;
-      else n.type = Number::kInt64;
-      n.i = v;
+      type = v >= INT32_MIN ? Number::kInt : Number::kInt64;
+      n = {static_cast<double>(v), {v}};
     } else {
-      n.type = digits <= UINT32_MAX ? Number::kUint : Number::kUint64;
+      type = digits <= UINT32_MAX ? Number::kUint : Number::kUint64;
+      n.d = static_cast<double>(digits);
       n.u = digits;
     }
   } else if (!exponent && integerLength + fractionLength <= 15) {
     // Both exact as doubles, so the quotient is the correctly rounded value strtod gives.
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    n.type = Number::kDouble;
     n.d = static_cast<double>(digits) / kPowers[fractionLength];
     if (minus) n.d = -n.d;
   } else {
     struct Sink {
       Number& n;
-      bool Int(int v) { return n.type = Number::kInt, n.i = v, true; }
-      bool Uint(unsigned v) { return n.type = Number::kUint, n.u = v, true; }
-      bool Int64(int64_t v) { return n.type = Number::kInt64, n.i = v, true; }
-      bool Uint64(uint64_t v) { return n.type = Number::kUint64, n.u = v, true; }
-      bool Double(double v) { return n.type = Number::kDouble, n.d = v, true; }
-    } sink{n};
+      Number::Type& type;
+      bool Int(int v) { return type = Number::kInt, n = {static_cast<double>(v), {v}}, true; }
+      bool Uint(unsigned v) { return type = Number::kUint, n = {static_cast<double>(v), {v}}, true; }
+      bool Int64(int64_t v) { return type = Number::kInt64, n = {static_cast<double>(v), {v}}, true; }
+      bool Uint64(uint64_t v) { return type = Number::kUint64, n.d = static_cast<double>(v), n.u = v, true; }
+      bool Double(double v) { return type = Number::kDouble, n.d = v, true; }
+    } sink{n, type};
     if (!json::storeNumber(start, static_cast<size_t>(p - start), sink)) return false;
   }
-  tokens_.push_back({static_cast<uint32_t>(numbers_.size()), rapidjson::kNumberType});
+  tokens_.push_back({static_cast<uint32_t>(numbers_.size()),
+                     rapidjson::kNumberType | static_cast<uint32_t>(type) << kSizeShift});
   numbers_.push_back(n);
   return true;
 }
@@ -372,19 +404,20 @@ TapeMemberIterator TapeValue::FindMember(std::string_view name) const {
 }
 
 void TapeValue::copyTo(JsonValue& out, JsonDocument::AllocatorType& alloc) const {
+  using Number = JsonTape::Number;
   switch (GetType()) {
     case rapidjson::kNullType: out.SetNull(); return;
     case rapidjson::kFalseType:
     case rapidjson::kTrueType: out.SetBool(GetBool()); return;
     case rapidjson::kStringType: out.SetString(GetString(), GetStringLength(), alloc); return;
     case rapidjson::kNumberType: {
-      const JsonTape::Number& n = tape_->numbers_[tape_->tokens_[at_].at];
-      switch (n.type) {
-        case JsonTape::Number::kInt: out.SetInt(static_cast<int>(n.i)); return;
-        case JsonTape::Number::kUint: out.SetUint(static_cast<unsigned>(n.u)); return;
-        case JsonTape::Number::kInt64: out.SetInt64(n.i); return;
-        case JsonTape::Number::kUint64: out.SetUint64(n.u); return;
-        case JsonTape::Number::kDouble: out.SetDouble(n.d); return;
+      const Number& n = tape_->numbers_[tape_->tokens_[at_].at];
+      switch (numberType()) {
+        case Number::kInt: out.SetInt(static_cast<int>(n.i)); return;
+        case Number::kUint: out.SetUint(static_cast<unsigned>(n.u)); return;
+        case Number::kInt64: out.SetInt64(n.i); return;
+        case Number::kUint64: out.SetUint64(n.u); return;
+        case Number::kDouble: out.SetDouble(n.d); return;
       }
       return;
     }

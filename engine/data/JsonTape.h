@@ -62,7 +62,8 @@ class TapeValue {
   friend class JsonTape;
   friend class TapeMemberIterator;
   friend class TapeArrayIterator;
-  uint32_t end() const;  // the token after this value and all it holds
+  uint32_t end() const;
+  uint32_t numberType() const;  // a JsonTape::Number::Type  // the token after this value and all it holds
   const JsonTape* tape_;
   uint32_t at_;
 };
@@ -134,24 +135,33 @@ class JsonTape {
     uint32_t word;
   };
   static constexpr uint32_t kKindMask = 7, kEscaped = 8, kSizeShift = 4;
-  // As RapidJSON stores a number: which of its five calls it takes.
+  // A number as RapidJSON stores it: its type (which of RapidJSON's five calls it takes, in a
+  // number token's size bits), its value as a double, and as an integer when it is one.
   struct Number {
-    enum Type : uint8_t { kInt, kUint, kInt64, kUint64, kDouble } type;
+    enum Type : uint32_t { kInt, kUint, kInt64, kUint64, kDouble };
+    double d;
     union {
       int64_t i;
       uint64_t u;
-      double d;
     };
   };
   struct Open {
     uint32_t token;
     uint32_t count;
+    uint32_t firstKey;  // in keys_
     bool object;
   };
+  // Keys of objects up to this size are compared as they come.
+  static constexpr uint32_t kComparedKeys = 16;
 
+  bool quickString(const char*& p, const char* end);
+  bool quickNumber(const char*& p, const char* end);
+  bool newKey();
   bool string(const char*& p, const char* end);
   bool escapedString(const char* start, const char*& p, const char* end);
   bool number(const char*& p, const char* end);
+  void push(rapidjson::Type kind) { tokens_.push_back({0, static_cast<uint32_t>(kind)}); }
+  bool open(rapidjson::Type kind);
   bool close();
   bool keysDiffer(uint32_t object);
   std::string_view stringAt(uint32_t at) const;
@@ -161,7 +171,8 @@ class JsonTape {
   std::vector<Number> numbers_;
   std::string escaped_;
   std::vector<Open> open_;
-  std::vector<std::string_view> keys_;
+  std::vector<uint32_t> keys_;  // the keys of the open objects, each object's after its parent's
+  std::vector<std::string_view> sorted_;
   std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
 };
 
@@ -169,28 +180,23 @@ inline rapidjson::Type TapeValue::GetType() const {
   return static_cast<rapidjson::Type>(tape_->tokens_[at_].word & JsonTape::kKindMask);
 }
 
+inline uint32_t TapeValue::numberType() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
+
 inline bool TapeValue::IsInt() const {
   if (!IsNumber()) return false;
-  const JsonTape::Number& n = tape_->numbers_[tape_->tokens_[at_].at];
-  return n.type == JsonTape::Number::kInt || (n.type == JsonTape::Number::kUint && n.u <= INT32_MAX);
+  const auto type = numberType();
+  return type == JsonTape::Number::kInt ||
+         (type == JsonTape::Number::kUint && tape_->numbers_[tape_->tokens_[at_].at].u <= INT32_MAX);
 }
 
 inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numbers_[tape_->tokens_[at_].at].i); }
 
-inline double TapeValue::GetDouble() const {
-  const JsonTape::Number& n = tape_->numbers_[tape_->tokens_[at_].at];
-  switch (n.type) {
-    case JsonTape::Number::kInt:
-    case JsonTape::Number::kInt64: return static_cast<double>(n.i);
-    case JsonTape::Number::kUint:
-    case JsonTape::Number::kUint64: return static_cast<double>(n.u);
-    case JsonTape::Number::kDouble: break;
-  }
-  return n.d;
-}
+inline double TapeValue::GetDouble() const { return tape_->numbers_[tape_->tokens_[at_].at].d; }
 
 inline const char* TapeValue::GetString() const { return tape_->stringAt(at_).data(); }
-inline rapidjson::SizeType TapeValue::GetStringLength() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
+inline rapidjson::SizeType TapeValue::GetStringLength() const {
+  return tape_->tokens_[at_].word >> JsonTape::kSizeShift;
+}
 inline rapidjson::SizeType TapeValue::Size() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
 
 inline std::string_view JsonTape::stringAt(uint32_t at) const {

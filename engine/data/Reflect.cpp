@@ -14,10 +14,13 @@ const FieldInfo* ClassInfo::field(std::string_view n) const {
 }
 
 namespace {
+// Names of fields and classes differ in length or at their ends: a hash of those three is
+// enough, and costs the same for a long name as for a short one.
 uint64_t nameHash(std::string_view n) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : n) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return h;
+  if (n.empty()) return 0;
+  auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(n[i])); };
+  const uint64_t ends = byte(0) | byte(n.size() - 1) << 8 | byte(n.size() / 2) << 16 | n.size() << 24;
+  return (ends * 0x9E3779B97F4A7C15ull) >> 32;
 }
 }  // namespace
 
@@ -60,13 +63,25 @@ ClassRegistry& ClassRegistry::instance() {
 const ClassInfo& ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
   info->indexFields();
   classes_.push_back(std::move(info));
-  byName_.emplace(classes_.back()->name, classes_.back().get());
+  // Classes register before main: the table is made again for each, at most half full.
+  size_t size = 16;
+  while (size < 2 * classes_.size()) size *= 2;
+  byName_.assign(size, nullptr);
+  for (const auto& c : classes_) {
+    size_t slot = nameHash(c->name) & (size - 1);
+    while (byName_[slot] && byName_[slot]->name != c->name) slot = (slot + 1) & (size - 1);
+    if (!byName_[slot]) byName_[slot] = c.get();  // the first of a name stands, as it did
+  }
   return *classes_.back();
 }
 
 const ClassInfo* ClassRegistry::find(std::string_view name) const {
-  auto it = byName_.find(name);
-  return it == byName_.end() ? nullptr : it->second;
+  if (byName_.empty()) return nullptr;
+  const size_t mask = byName_.size() - 1;
+  for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
+    const ClassInfo* c = byName_[slot];
+    if (!c || c->name == name) return c;
+  }
 }
 
 std::vector<const ClassInfo*> ClassRegistry::all() const {

@@ -251,6 +251,9 @@ class ClassBinder {
       }
     }
     void checkRange(double v, LoadContext& ctx) const {
+      if (v < minimum || v > maximum) [[unlikely]] reportRange(v, ctx);
+    }
+    __attribute__((noinline, cold)) void reportRange(double v, LoadContext& ctx) const {
       auto text = [](double x) {
         std::string t = std::to_string(x);
         t.erase(t.find_last_not_of('0') + 1);
@@ -294,8 +297,9 @@ class ClassRegistry {
  private:
   const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
   std::vector<std::unique_ptr<ClassInfo>> classes_;
-  // Every component of a scene file looks its class up by name: hashed, not scanned.
-  std::unordered_map<std::string_view, const ClassInfo*> byName_;
+  // Every component of a scene file looks its class up by name: hashed, not scanned (open
+  // addressing, a power of two long).
+  std::vector<const ClassInfo*> byName_;
 };
 
 // Calls a described operation on a component; throws SceneDataError when it has none or it

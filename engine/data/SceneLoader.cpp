@@ -118,8 +118,9 @@ class Builder : public LoadContext {
   }
   void error(const std::string& where, const std::string& what, const TapeValue*) { error(where, what); }
   void fieldError(const std::string& field, const std::string& message) override {
-    errors.push_back(file_ + ": " + messagePath(*currentObject_) + ": " + (currentClass_ ? *currentClass_ : std::string()) + "." + field + ": " +
-                     message);
+    static const std::string noClass;
+    const std::string& className = currentClass_ ? *currentClass_ : noClass;
+    errors.push_back(file_ + ": " + messagePath(*currentObject_) + ": " + className + "." + field + ": " + message);
     errorAt.push_back(currentValue_);
   }
 
@@ -665,7 +666,8 @@ std::unique_ptr<Scene> buildScene(Engine& engine, const std::string& file, const
   }
 
   if (!parts.objects) builder.error("<file>", "missing \"objects\" list");
-  else if (const V& objects = **parts.objects; !objects.IsArray()) builder.error("objects", wrongType("a list", objects), &objects);
+  else if (const V& objects = **parts.objects; !objects.IsArray())
+    builder.error("objects", wrongType("a list", objects), &objects);
   else {
     for (const auto& o : objects.GetArray()) builder.buildObject(o, nullptr, nullptr);
     builder.reportDuplicateRootNames();
