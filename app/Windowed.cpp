@@ -12,6 +12,7 @@
 
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "app/StatsLine.h"
 #include "viewer/Renderer.h"
 #include "viewer/SoundPlayer.h"
 #include "viewer/ViewerError.h"
@@ -43,14 +44,6 @@ void pausedLabels(std::vector<OverlayRenderer::Label>& out) {
   out.push_back({"Press Escape to go on", {540, 880}, {900, 80}, 48, {1, 1, 1, 0.9f}});
 }
 
-void statsLabel(std::vector<OverlayRenderer::Label>& out, const Engine& engine, double frameMs) {
-  char line[160];
-  std::snprintf(line, sizeof line, "%.1f ms  scene %d %s  clock %.2f s  real %.2f s", frameMs,
-                engine.scene().index(), engine.scene().name().c_str(), engine.sceneTime(),
-                engine.realTime());
-  out.push_back({line, {540, 1895}, {1040, 50}, 30, {1, 1, 1, 1}, {0, 0, 0, 0.6f}});  // off the screen's edge
-  out.back().align = TextAlign::Left;
-}
 }  // namespace
 
 int runWindow(const RunOptions& o) {
@@ -114,7 +107,7 @@ int runWindow(const RunOptions& o) {
     std::vector<OverlayRenderer::Label>& labels = renderer->labels();
     labels.clear();
     if (paused) pausedLabels(labels);
-    if (stats) statsLabel(labels, engine, frameMs);
+    if (stats) StatsLine::add(labels, engine, frameMs);
     if (now < soundNoteUntil)
       labels.push_back({sound.muted() ? "Sound off" : "Sound on", {540, 1700}, {420, 90}, 46,
                         {1, 1, 1, 1}, {0, 0, 0, 0.6f}});

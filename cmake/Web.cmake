@@ -86,8 +86,10 @@ target_link_options(tapstory PRIVATE
   -lopenal)  # the viewer's sound (SoundPlayer) on Web Audio
 set_property(TARGET tapstory APPEND PROPERTY LINK_DEPENDS ${pack}/stamp)
 
-# The page itself.
+# The page itself, copied again whenever it changes (not only when the program links).
 add_custom_command(
-  TARGET tapstory POST_BUILD
+  OUTPUT ${TAPSTORY_WEB_OUT}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/index.html ${TAPSTORY_WEB_OUT}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/app/web/index.html
   VERBATIM)
+add_custom_target(tapstory_web_page ALL DEPENDS ${TAPSTORY_WEB_OUT}/index.html)

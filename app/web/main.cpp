@@ -22,6 +22,7 @@
 
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "engine/render/Camera.h"
 #include "viewer/BrowserWindow.h"
 #include "viewer/Gl.h"
 #include "viewer/Renderer.h"
@@ -199,6 +200,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE double tapstory_render_bench(int frames, int eac
   }
   if (!eachToPixels) toPixels();
   return (emscripten_get_now() - start) / frames;
+}
+
+// For the play-through script (tests/web/play.mjs), which taps what a player sees: the run's
+// real time in seconds, and where an object of the current scene shows on the reference
+// screen through the view camera, as "x y" ("" when there is no such object, no camera, or
+// the object is behind it). Read only when asked; nothing of it runs in a frame.
+extern "C" EMSCRIPTEN_KEEPALIVE double tapstory_real_time() {
+  return ts::page && ts::page->session ? ts::page->session->engine().realTime() : -1.0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tapstory_screen_point(const char* path) {
+  static std::string answer;
+  answer.clear();
+  if (!ts::page || !ts::page->session || !path) return answer.c_str();
+  const ts::Engine& engine = ts::page->session->engine();
+  const ts::SceneObject* o = engine.scene().find(path);
+  const ts::Camera* camera = ts::Camera::view(engine);
+  if (!o || !camera) return answer.c_str();
+  const ts::Vec3 p = camera->worldToScreenPoint(o->position());
+  if (p.z <= 0.0f) return answer.c_str();
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f %.1f", p.x, p.y);
+  answer = text;
+  return answer.c_str();
 }
 
 int main() {

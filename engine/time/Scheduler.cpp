@@ -1,6 +1,7 @@
 #include "engine/time/Scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Errors.h"
 
@@ -27,7 +28,6 @@ Scheduler::Scheduler(uint32_t orderLimit) : orderLimit_(orderLimit) {
   std::fill(std::begin(sourcePos_), std::end(sourcePos_), int8_t(-1));
   nextFrame_.reserve(256);
   joining_.reserve(256);
-  running_.reserve(16);
 }
 
 Scheduler::~Scheduler() { endAll(); }
@@ -73,19 +73,20 @@ SequenceHandle Scheduler::start(TimedSequence sequence, Owner owner, const Compo
 }
 
 Scheduler::Running* Scheduler::findRunning(uint32_t s) {
-  for (Running& r : running_)
-    if (r.slot == s) return &r;
+  for (Running* r = running_; r; r = r->outer)
+    if (r->slot == s) return r;
   return nullptr;
 }
 
 void Scheduler::resume(uint32_t s) {
-  TimedSequence::Handle h = slot(s).handle;
-  slot(s).waitOrder = kNotWaiting;
-  running_.push_back({s, false});
-  h.resume();
-  bool stopped = running_.back().stopped;
-  running_.pop_back();
-  if (h.done() || stopped) freeSlot(s);
+  Slot& sl = slot(s);
+  TimedSequence::Handle h = sl.handle;
+  sl.waitOrder = kNotWaiting;
+  Running running{s, false, running_};
+  running_ = &running;
+  h.resume();  // never throws: the promise takes the step's exception
+  running_ = running.outer;
+  if (running.stopped || h.done()) freeSlot(s);
 }
 
 void Scheduler::end(uint32_t s) {
@@ -295,12 +296,26 @@ uint32_t Scheduler::scheduleEventNextFrame(uint8_t number, uint32_t id) {
 }
 
 void Scheduler::waitSeconds(uint32_t s, double seconds) {
-  if (running_.back().stopped) return;
-  if (!(seconds > 0.0)) {
-    waitNextFrame(s);
-    return;
+  // Most often a step waits what it waited before, after the entries its run holds.
+  if (seconds > 0.0 && order_ < orderLimit_ && lastRun_ < runs_.size() && !running_->stopped) {
+    Run& last = runs_[lastRun_];
+    const double at = now_ + seconds;
+    if (last.seconds == seconds && last.count && last.count <= last.mask && last.lastAt <= at) {
+      const uint32_t order = order_++;
+      slot(s).waitOrder = order;
+      last.ring[(last.head + last.count++) & last.mask] = Entry{at, s, order};
+      last.lastAt = at;
+      return;
+    }
   }
-  pushTimed(entryFor(now_ + seconds, s), seconds);
+  waitSecondsSlow(s, seconds);
+}
+
+// Out of line, so that the common path above saves no registers.
+[[gnu::noinline]] void Scheduler::waitSecondsSlow(uint32_t s, double seconds) {
+  if (running_->stopped) return;
+  if (!(seconds > 0.0)) return waitNextFrame(s);
+  pushTimedSlow(entryFor(now_ + seconds, s), seconds);
 }
 
 void Scheduler::pushTimed(const Entry& e, double seconds) {
@@ -348,7 +363,7 @@ void Scheduler::pushTimedSlow(const Entry& e, double seconds) {
     lastRun_ = r;
     bool wasEmpty = runs_[r].empty();
     runs_[r].push(e);
-    if (wasEmpty) addSource(static_cast<int>(r));
+    if (wasEmpty && static_cast<int>(r) != draining_) addSource(static_cast<int>(r));
     return;
   }
   growFor(heap_);
@@ -392,7 +407,7 @@ void Scheduler::rebuildSources() {
   std::fill(std::begin(sourcePos_), std::end(sourcePos_), int8_t(-1));
   sourceCount_ = 0;
   for (size_t i = 0; i < runs_.size(); ++i)
-    if (!runs_[i].empty()) addSource(static_cast<int>(i));
+    if (!runs_[i].empty() && static_cast<int>(i) != draining_) addSource(static_cast<int>(i));
   if (!heap_.empty()) addSource(kHeap);
 }
 
@@ -446,7 +461,7 @@ void Scheduler::forEachTimed(F&& f) {
 }
 
 void Scheduler::waitNextFrame(uint32_t s) {
-  if (running_.back().stopped) return;
+  if (running_->stopped) return;
   Entry e = entryFor(0.0, s);
   growFor(nextFrame_);
   nextFrame_.push_back(e);
@@ -508,31 +523,80 @@ void Scheduler::beginFrame() {
   joiningNext_ = 0;
 }
 
+// A next-frame wait joining this pass runs at the frame's clock, so it goes before a timed
+// entry due later than the clock or tied with it and made after it. Entries marked stale
+// on the way are passed over here, so they hold back none of the others.
+bool Scheduler::joiningBefore(const Entry& e, double clock) {
+  while (joiningNext_ < joining_.size() && joining_[joiningNext_].order == kNotWaiting) ++joiningNext_;
+  return joiningNext_ < joining_.size() && Later{}(e, Entry{clock, 0, joining_[joiningNext_].order});
+}
+
+void Scheduler::runEntry(const Entry& e) {
+  if (isEvent(e.slot)) {
+    --eventEntries_;
+    if (!live(e)) return;
+    now_ = e.at;
+    eventSource(e.slot)->fireEvent(e.slot & kEventIdMask);
+    return;
+  }
+  // A stopped sequence's slot waits for no entry, and a reused one's for a later order.
+  if (slot(e.slot).waitOrder != e.order) return;
+  now_ = e.at;
+  resume(e.slot);
+}
+
+void Scheduler::drainRun(int r, double clock, double dueBy) {
+  // Out of the sources while it is drained: the steps may add and change the others, and its
+  // own head is compared with theirs once a step, not sifted among them.
+  sourcePos_[r] = -1;
+  if (--sourceCount_ > 0) {
+    sources_[0] = sources_[sourceCount_];
+    sourcePos_[sources_[0]] = 0;
+    sourceDown(0);
+  }
+  draining_ = r;
+  Run& run = runs_[r];  // runs_ never reallocates (room for kMaxRuns)
+  do {
+    runEntry(run.pop());
+    if (run.empty()) break;
+    const Entry& next = run.front();
+    if (next.at > dueBy) break;
+    const int other = earliestTimed();
+    if (other != kNoTimed && Later{}(next, timedAt(other))) break;
+    if (joiningBefore(next, clock)) break;
+  } while (true);
+  draining_ = kNoTimed;
+  if (!run.empty()) addSource(r);
+}
+
 void Scheduler::runDue(double clock) {
   setClock(clock);
+  const double dueBy = clock + kDueEpsilon;
   // Next-frame waits made before this frame began join this pass at the frame's clock;
   // those made since go to the next frame. The joining ones are already in order, so they
-  // are merged with the heap's due entries rather than pushed into it.
+  // are merged with the timed entries rather than pushed among them.
   for (;;) {
-    int source = earliestTimed();
-    bool timedDue = source != kNoTimed && timedAt(source).at <= clock + kDueEpsilon;
-    Entry e;
-    if (joiningNext_ < joining_.size() &&
-        (!timedDue || Later{}(timedAt(source), Entry{clock, 0, joining_[joiningNext_].order}))) {
-      e = joining_[joiningNext_++];
+    const int source = earliestTimed();
+    const bool timedDue = source != kNoTimed && timedAt(source).at <= dueBy;
+    if (timedDue ? joiningBefore(timedAt(source), clock) : joiningBefore(Entry{INFINITY, 0, 0}, clock)) {
+      Entry e = joining_[joiningNext_++];
       e.at = clock;
-    } else if (timedDue) {
-      e = popTimed(source);
-    } else {
+      if (isEvent(e.slot)) {
+        --eventEntries_;
+        if (!live(e)) continue;
+        now_ = clock;
+        eventSource(e.slot)->fireEvent(e.slot & kEventIdMask);
+      } else if (live(e)) {
+        now_ = clock;
+        resume(e.slot);
+      }
+    } else if (!timedDue) {
       break;
+    } else if (source == kHeap) {
+      runEntry(popTimed(kHeap));
+    } else {
+      drainRun(source, clock, dueBy);
     }
-    if (isEvent(e.slot) && e.order != kNotWaiting) --eventEntries_;
-    if (!live(e)) continue;  // stopped meanwhile
-    now_ = e.at;
-    if (isEvent(e.slot))
-      eventSource(e.slot)->fireEvent(e.slot & kEventIdMask);
-    else
-      resume(e.slot);
   }
   joining_.clear();
   joiningNext_ = 0;
@@ -565,8 +629,7 @@ size_t Scheduler::memoryBytes() const {
          (freeStarters_.capacity() + byScript_.capacity() + endingStarters_.capacity()) * sizeof(uint32_t) +
          ending_.capacity() * sizeof(Ending) +
          (heap_.capacity() + nextFrame_.capacity() + joining_.capacity()) * sizeof(Entry) +
-         runs_.capacity() * sizeof(Run) +
-         running_.capacity() * sizeof(Running);
+         runs_.capacity() * sizeof(Run);
 }
 
 void Scheduler::reportError(uint32_t s, const char* what) {

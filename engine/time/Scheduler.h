@@ -150,6 +150,11 @@ class Scheduler {
   uint32_t allocateSlot();
   void freeSlot(uint32_t slot);
   void resume(uint32_t slot);
+  // Runs a due timed entry unless it is stale.
+  inline void runEntry(const Entry& e);
+  // Takes entries from run `r`, the earliest source, for as long as it stays the earliest.
+  void drainRun(int r, double clock, double dueBy);
+  bool joiningBefore(const Entry& e, double clock);
   Entry entryFor(double at, uint32_t slot);
   void renumber();
   void dropStale();
@@ -214,6 +219,7 @@ class Scheduler {
   static constexpr size_t kMaxRuns = 32;
   inline void pushTimed(const Entry& e, double seconds);
   void pushTimedSlow(const Entry& e, double seconds);
+  void waitSecondsSlow(uint32_t slot, double seconds);
   // Sources of timed entries: the runs by index, and the heap as kHeap. Those that hold
   // entries form a small binary heap by their earliest entry, so the pass takes from its
   // top and a step that waits the same length again costs no search.
@@ -234,6 +240,7 @@ class Scheduler {
   int8_t sources_[kMaxRuns + 1] = {};
   int8_t sourcePos_[kMaxRuns + 1] = {};  // where each source is in sources_, -1 when out
   int sourceCount_ = 0;
+  int draining_ = kNoTimed;  // the run being drained, out of sources_ meanwhile
   size_t lastRun_ = 0;  // where the last timed wait went: loops mostly wait the same again
   std::vector<Entry> heap_;
   std::vector<Entry> nextFrame_;
@@ -241,13 +248,15 @@ class Scheduler {
   size_t joiningNext_ = 0;
   uint32_t order_ = 0;
   uint32_t orderLimit_;
-  // Steps running now, innermost last (a step may start a sequence, whose first step runs
-  // inside it); a running step that is stopped is freed when it returns.
+  // Steps running now, innermost first (a step may start a sequence, whose first step runs
+  // inside it), each on the stack of its resume; a running step that is stopped is freed
+  // when it returns.
   struct Running {
     uint32_t slot;
     bool stopped;
+    Running* outer;
   };
-  std::vector<Running> running_;
+  Running* running_ = nullptr;
   Running* findRunning(uint32_t slot);
   double clock_ = 0.0;
   double now_ = 0.0;

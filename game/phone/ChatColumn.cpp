@@ -11,31 +11,33 @@ void moveSubtree(SceneObject& o, float dy) {
   for (const auto& c : o.children()) moveSubtree(*c, dy);
 }
 
+// A bubble's rectangle may be removed by another script after the bubble joined the
+// column: the throw names the bubble and ends this layout, not the game.
+ScreenRect& rectOf(const SceneObject& o) { return o.requireComponent<ScreenRect>(); }
+
 void placeAt(SceneObject& o, float centreY) {
-  ScreenRect* r = o.getComponent<ScreenRect>();
-  if (!r) return;
-  float dy = centreY - r->position.y;
+  float dy = centreY - rectOf(o).position.y;
   if (dy != 0.0f) moveSubtree(o, dy);
 }
 
 }  // namespace
 
-void ChatColumn::onSceneStart() {
-  shown_.reserve(object().children().size());  // no allocation when a bubble shows
-  layout();
-}
+// At creation, so that the one allocation falls in the scene's load, not in a frame of play.
+void ChatColumn::onCreate() { shown_.reserve(object().children().size()); }
+
+void ChatColumn::onSceneStart() { layout(); }
 
 void ChatColumn::onFrame() { layout(); }
 
 void ChatColumn::layout() {
   SceneObject& column = object();
-  const ScreenRect* area = column.getComponent<ScreenRect>();
-  if (!area) return;
+  const ScreenRect& area = rectOf(column);
 
   // Hidden ones leave the order; new ones join at its end, in child order.
   std::erase_if(shown_, [](const Ref<SceneObject>& o) { return !o.alive() || !o->activeSelf(); });
   for (const auto& child : column.children()) {
-    if (!child->activeSelf() || !child->getComponent<ScreenRect>()) continue;
+    if (!child->activeSelf()) continue;
+    rectOf(*child);
     bool known = std::any_of(shown_.begin(), shown_.end(),
                              [&](const Ref<SceneObject>& o) { return o.tryGet() == child.get(); });
     if (!known) shown_.emplace_back(child.get());
@@ -43,23 +45,23 @@ void ChatColumn::layout() {
 
   // The newest bubbles that fit, from the top down; older ones go out of sight whole (the
   // overlay cannot clip a bubble in half).
-  const float height = area->size.y;
+  const float height = area.size.y;
   size_t first = shown_.size();
   float used = 0.0f;
   while (first > 0) {
-    float h = shown_[first - 1]->getComponent<ScreenRect>()->size.y + (first < shown_.size() ? spacing : 0.0f);
+    float h = rectOf(*shown_[first - 1]).size.y + (first < shown_.size() ? spacing : 0.0f);
     if (used + h > height && first < shown_.size()) break;
     used += h;
     --first;
   }
-  float y = area->position.y + height * 0.5f;
+  float y = area.position.y + height * 0.5f;
   for (size_t i = 0; i < shown_.size(); ++i) {
     SceneObject& o = *shown_[i];
     if (i < first) {
       placeAt(o, kOutOfSight);
       continue;
     }
-    const float h = o.getComponent<ScreenRect>()->size.y;
+    const float h = rectOf(o).size.y;
     placeAt(o, y - h * 0.5f);
     y -= h + spacing;
   }

@@ -23,6 +23,7 @@ class ChatColumn : public SceneScript {
  public:
   float spacing = 12.0f;  // pixels between two bubbles
 
+  void onCreate() override;
   void onSceneStart() override;
   void onFrame() override;
   static void describe(ClassBinder<ChatColumn>& d);

@@ -145,5 +145,36 @@ TEST(Scheduler, EndingAScriptsSequencesLeavesOthersAndFollowsItsMoves) {
   EXPECT_EQ(s.waitingCount(), 0u);
 }
 
+// Entries found stale half-way through a pass (a step removes a source of events, which
+// sweeps every pending entry) hold back none of the others: a next-frame wait still runs
+// before a timed one due at the frame's clock and made after it.
+TEST(Scheduler, EntriesGoneStaleDuringAPassKeepTheOthersInOrder) {
+  struct NoEvents : TimedEvents {
+    bool eventLive(uint32_t, uint32_t) const override { return false; }
+    void fireEvent(uint32_t) override {}
+    void reorderEvent(uint32_t, uint32_t) override {}
+  } none;
+  Scheduler s;
+  Log log;
+  const uint8_t source = s.addEvents(&none);
+  auto nextFrameThen = [&](std::string name, bool sweep) -> TimedSequence {
+    co_await nextFrame();
+    log.push_back(name);
+    if (sweep) s.removeEvents(source);
+  };
+  auto timed = [&](std::string name) -> TimedSequence {
+    co_await wait(1.0);
+    log.push_back(name);
+  };
+  s.setClock(1.0);
+  s.start(nextFrameThen("sweeps", true), kOwner, nullptr);
+  SequenceHandle stopped = s.start(nextFrameThen("stopped", false), kOwner, nullptr);
+  s.start(nextFrameThen("next frame", false), kOwner, nullptr);
+  s.start(timed("timed, due at the clock"), kOwner, nullptr);
+  s.stop(stopped);
+  runFrame(s, 2.0);
+  EXPECT_EQ(log, (Log{"sweeps", "next frame", "timed, due at the clock"}));
+}
+
 }  // namespace
 }  // namespace ts

@@ -331,7 +331,13 @@ TEST_P(Tweening, AZeroDurationShowsItsEndAtOnceAndCompletesNextFrame) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"done"}));
 }
 
-TEST(TweenErrors, BadValuesAreLoggedWithScriptAndFieldAndNotStarted) {
+// The journal outlives each test: whatever ran before must not look like a completion here.
+class TweenErrors : public ::testing::Test {
+ protected:
+  void SetUp() override { journal().clear(); }
+};
+
+TEST_F(TweenErrors, BadValuesAreLoggedWithScriptAndFieldAndNotStarted) {
   struct Case {
     const char* name;
     std::function<Tween(Tweens&, SceneObject&, TweenProbe&)> start;
@@ -375,7 +381,7 @@ TEST(TweenErrors, BadValuesAreLoggedWithScriptAndFieldAndNotStarted) {
   }
 }
 
-TEST(TweenErrors, ASequenceWhoseFirstMemberIsBadDoesNotStart) {
+TEST_F(TweenErrors, ASequenceWhoseFirstMemberIsBadDoesNotStart) {
   test::SceneHarness h({kScene});
   TweenProbe& p = h.component<TweenProbe>("Probe");
   SceneObject& box = h.object("Box");
@@ -389,7 +395,7 @@ TEST(TweenErrors, ASequenceWhoseFirstMemberIsBadDoesNotStart) {
   EXPECT_EQ(h.logLines("error").size(), 1u);
 }
 
-TEST(TweenErrors, SceneDataWithANegativeDurationIsALoadError) {
+TEST_F(TweenErrors, SceneDataWithANegativeDurationIsALoadError) {
   Engine engine(EngineOptions{});
   try {
     SceneLoader::load(engine, "s.json",

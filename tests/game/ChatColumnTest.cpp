@@ -79,6 +79,29 @@ TEST(ChatColumn, ScrollsByWholeBubblesKeepingTheNewestThatFit) {
   EXPECT_FLOAT_EQ(tiny.y("B"), 900);
 }
 
+// A rectangle gone from a shown bubble or from the column itself ends that frame's layout
+// with an error naming the object; the game goes on, and the layout comes back with it.
+TEST(ChatColumn, AMissingRectangleIsReportedByNameNotACrash) {
+  for (const char* gone : {"A", "B", ""}) {
+    Column c;
+    c.show("A");
+    c.show("B");
+    const std::string path = *gone ? std::string("Chat/") + gone : std::string("Chat");
+    SceneObject& o = c.h.object(path);
+    o.removeComponentNow(*o.getComponent<ScreenRect>());
+    c.h.frames(2);
+    const std::vector<std::string> errors = c.h.logLines("error");
+    ASSERT_FALSE(errors.empty()) << path;
+    EXPECT_NE(errors.back().find("ChatColumn on Chat: " + path + " has no ScreenRect"), std::string::npos)
+        << errors.back();
+    if (*gone) {
+      c.h.object(path).setActive(false);  // hidden, it leaves the column
+      c.h.frames(1);
+      EXPECT_FLOAT_EQ(c.y(*gone == 'A' ? "B" : "A"), 1000 - (*gone == 'A' ? 100 : 50));
+    }
+  }
+}
+
 // --- the delete key ----------------------------------------------------------------------
 
 class Keys : public InputSource {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "engine/core/Errors.h"
 #include "engine/data/Json.h"
 #include "engine/data/Reflect.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "game/puzzles/ObjectClic.h"
+#include "game/puzzles/ObjectClickHandler.h"
 #include "tests/harness/Harness.h"
 
 using namespace ts;
@@ -129,5 +134,47 @@ TEST(GameScenes, EachGameSaysWhatToDoFromItsStart) {
       }
     }
     EXPECT_FALSE(lines.empty()) << "no instructions on the screen";
+  }
+}
+
+// A toy the player sees can be tapped where it is seen: the tap's ray from the view camera
+// through the toy's middle or its top meets that toy first, not a collider drawn nowhere.
+TEST(GameScenes, EveryTappableToyIsHitByATapWhereItShows) {
+  const std::vector<std::string> files = buildScenes();
+  for (const std::string name : {"collect", "sort"}) {
+    SCOPED_TRACE(name);
+    const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+      return f.size() > name.size() + 6 && f.compare(f.size() - name.size() - 6, std::string::npos, "/" + name + ".json") == 0;
+    });
+    ASSERT_NE(file, files.end());
+    HarnessOptions options;
+    options.bootScene = static_cast<int>(file - files.begin());
+    auto h = SceneHarness::gameBuild(std::move(options));
+    h->runFor(3.5);  // past the opening, the heap settled
+    const Camera* camera = Camera::view(h->engine());
+    ASSERT_NE(camera, nullptr);
+    int toys = 0;
+    std::vector<std::string> hidden;
+    std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+      if (!o.activeInHierarchy()) return;
+      if (o.getComponent<ObjectClickHandler>() || o.getComponent<ObjectClic>()) {
+        ++toys;
+        bool hit = false;
+        for (float up : {0.0f, 0.45f}) {
+          const Vec3 at = o.position() + Vec3(0, up * o.lossyScale().y, 0);
+          const Camera::Ray ray = camera->screenPointToRay(Vec2(camera->worldToScreenPoint(at)));
+          RaycastHit first;
+          if (h->scene().physics().raycast(ray.origin, ray.direction, camera->farClip, kAllLayers, first) &&
+              first.object == &o)
+            hit = true;
+        }
+        if (!hit) hidden.push_back(o.path());
+      }
+      for (const auto& c : o.children()) visit(*c);
+    };
+    for (const auto& root : h->scene().roots())
+      if (root) visit(*root);
+    EXPECT_GT(toys, 9);
+    for (const std::string& p : hidden) ADD_FAILURE() << p << " cannot be tapped where it shows";
   }
 }

@@ -100,6 +100,42 @@ describe('the game on a phone', () => {
     await context.close();
   });
 
+  it('opens no browser menu on a long press or a right click on the game', async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'text', obj: 'Canvas/LevelText', text: 'LEVEL 1' });
+    const shown = await page.evaluate(() => {
+      const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+      return document.getElementById('canvas').dispatchEvent(e);
+    });
+    assert.equal(shown, false, 'the canvas lets the browser open its menu');
+    await context.close();
+  });
+
+  it('asks for the phone upright in the bar beside the game when held sideways, and only then', async () => {
+    const cases = [
+      [{ ...phone, viewport: { width: 844, height: 390 } }, true],
+      [phone, false],
+      [{ viewport: { width: 1280, height: 720 } }, false],  // a desktop window: wide is normal
+    ];
+    for (const [options, expected] of cases) {
+      const context = await browser.newContext(options);
+      const page = await context.newPage();
+      await page.goto(server.url);
+      const hint = page.locator('#upright');
+      assert.equal(await hint.isVisible(), expected, JSON.stringify(options.viewport));
+      if (expected) {
+        const box = await hint.boundingBox();
+        const { width, height } = options.viewport;
+        assert.ok(box.x + box.width <= onPage({ x: 0, y: 0 }, width, height).x + 0.5, 'the hint covers the game');
+        assert.ok(box.width >= 100);
+      }
+      await context.close();
+    }
+  });
+
   it('answers a mouse click, and a press dragged off the answer answers nothing; keys reach the game', async () => {
     const context = await browser.newContext({ ...phone, hasTouch: false, isMobile: false });
     await traced(context);
