@@ -114,6 +114,28 @@ describe('the game on a phone', () => {
     await context.close();
   });
 
+  // Headless chromium lets sound start unasked, so the phone's rule is played by a stand-in
+  // context that stays suspended until resumed from the end of a touch.
+  it('starts suspended sound from a tap, and from each tap while it stays suspended', async () => {
+    const context = await browser.newContext(phone);
+    await traced(context);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForEvent(page, { ev: 'active', obj: 'Canvas/Phone/Buttons1', on: true });
+    await page.evaluate(() => {
+      window.resumedIn = [];
+      const stand = { state: 'suspended', resume() { window.resumedIn.push(window.event && window.event.type); } };
+      AL.currentCtx.audioCtx = stand;
+    });
+    const { width, height } = phone.viewport;
+    const empty = onPage({ x: 540, y: 1100 }, width, height);  // the chat, no button there
+    await page.touchscreen.tap(empty.x, empty.y);
+    await page.touchscreen.tap(empty.x, empty.y);
+    const resumed = await page.evaluate(() => window.resumedIn);
+    assert.ok(resumed.filter((t) => t === 'touchend').length >= 2, `resumed in ${JSON.stringify(resumed)}`);
+    await context.close();
+  });
+
   it('asks for the phone upright in the bar beside the game when held sideways, and only then', async () => {
     const cases = [
       [{ ...phone, viewport: { width: 844, height: 390 } }, true],

@@ -276,6 +276,20 @@ async function play(browser, size, segs) {
       console.log(`  first frame of level 1 ${(Date.now() - t0) / 1000} s after opening the page`);
       const audio = (await p.pageState('before the first tap')).audio;
       await p.snap('level1-start');
+      // A double tap and a long press on the chat, where no button is: nothing may zoom,
+      // select or open a menu.
+      const empty = { x: 540, y: 1100 };
+      await p.tapAt(empty);
+      await sleep(90);
+      await p.tapAt(empty);
+      await sleep(400);
+      await p.pageState('a double tap');
+      await page.evaluate(() => { window.menus = 0; document.addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) ++window.menus; }); });
+      await p.touch('touchStart', empty);
+      await sleep(1200);
+      await p.touch('touchEnd');
+      await p.pageState('a long press');
+      if (await page.evaluate(() => window.menus)) p.findings.push('a long press opened the browser menu');
       // A lost level first: the third answer, then Retry.
       await p.press('Canvas/Phone/Buttons1/Answer3');
       const after = (await p.pageState('after the first tap')).audio;
