@@ -108,6 +108,8 @@ constexpr float kBandPixels = 8.0f;
 constexpr int kAtlasLevels = 3;
 // Bold strokes: the distance field cut this many atlas texels further out.
 constexpr float kBoldTexels = 1.1f;
+// An inside partly under the holes of a draw is cut into at most this many pieces.
+constexpr size_t kMostPieces = 8;
 // How many runs back a quad may join one of its kind, drawn before the runs in between.
 constexpr size_t kRunLookback = 32;
 
@@ -151,6 +153,7 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glGenBuffers(1, &partIbo_);
   glGenBuffers(1, &ibo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   const GLsizei stride = sizeof(Vertex);
@@ -174,6 +177,9 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
   opaque_.reserve(1024);
   quadBatch_.reserve(4096);
   glyphs_.reserve(1024);
+  parts_.reserve(256);
+  partIndices_.reserve(6 * 5120);
+  trims_.reserve(4 * 1024);
   ensureIndices(4096);
   whole_.position = Vec3(Letterbox::kReferenceWidth * 0.5f, Letterbox::kReferenceHeight * 0.5f, 0.0f);
   whole_.size = Vec2(Letterbox::kReferenceWidth, Letterbox::kReferenceHeight);
@@ -182,6 +188,7 @@ OverlayRenderer::OverlayRenderer(const std::string& fontPath)
 OverlayRenderer::~OverlayRenderer() {
   glDeleteBuffers(1, &vbo_);
   glDeleteBuffers(1, &ibo_);
+  glDeleteBuffers(1, &partIbo_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteTextures(1, &atlas_);
 }
@@ -304,8 +311,6 @@ void OverlayRenderer::addImage(const ScreenRect& r, const ScreenImage& image) {
 }
 
 void OverlayRenderer::addInside(float x0, float y0, float x1, float y1, const uint8_t rgba[4]) {
-  // Cut pieces and those nearer that cut it still paint all of it.
-  if ((x1 - x0) * (y1 - y0) > (cover_.x1 - cover_.x0) * (cover_.y1 - cover_.y0)) cover_ = {x0, y0, x1, y1};
   const Inside n{x0, y0, x1, y1, {rgba[0], rgba[1], rgba[2], rgba[3]},
                  static_cast<uint32_t>(runFor(kInterior, 0, x0, y0, x1, y1))};
   // What the new rectangle covers of those before it would only be painted over: cut it out
@@ -420,7 +425,6 @@ void OverlayRenderer::build(const Engine& engine, const Letterbox& box) {
   interiors_.clear();
   batches_.clear();
   quadBatch_.clear();
-  cover_ = {0.0f, 0.0f, 0.0f, 0.0f};
   now_ = engine.realTime();
   pressed_ = engine.pressedButton();
   alpha_ = 1.0f;
@@ -553,10 +557,130 @@ void OverlayRenderer::useProjection(const Letterbox& box) {
   }
 }
 
-void OverlayRenderer::draw(const Letterbox& box, const ReferenceRect& clip) {
+namespace {
+// `p` less the boxes, as at most `n` boxes into `out`; how many, or n + 1 when it takes more.
+size_t subtract(const ScissorBox& p, std::span<const ScissorBox> boxes, ScissorBox* out, size_t n) {
+  size_t count = 1;
+  out[0] = p;
+  for (const ScissorBox& h : boxes) {
+    for (size_t i = 0; i < count;) {
+      const ScissorBox f = out[i];
+      const ScissorBox c = intersection(f, h);
+      if (c.empty()) {
+        ++i;
+        continue;
+      }
+      out[i] = out[--count];  // replaced by what is left of it around c
+      const ScissorBox rest[4] = {{f.x0, f.y0, f.x1, c.y0}, {f.x0, c.y1, f.x1, f.y1}, {f.x0, c.y0, c.x0, c.y1},
+                                  {c.x1, c.y0, f.x1, c.y1}};
+      for (const ScissorBox& r : rest) {
+        if (r.empty()) continue;
+        if (count == n) return n + 1;
+        // Pieces go at the end, past those still to be cut by this box; they lie outside it.
+        out[count++] = r;
+      }
+    }
+  }
+  return count;
+}
+}  // namespace
+
+void OverlayRenderer::selectQuads(const Letterbox& box, const ReferenceRect& clip,
+                                  std::span<const ScissorBox> holes) {
+  // A quad is a rectangle from its first corner to its third.
+  for (const Batch& b : batches_) {
+    parts_.push_back({partIndices_.size() / 6, 0});
+    if (!b.overlaps(clip.x0, clip.y0, clip.x1, clip.y1)) continue;
+    for (size_t q = b.firstQuad; q < b.firstQuad + b.quads; ++q) {
+      const Vertex& a = ordered_[q * 4];
+      const Vertex& c = ordered_[q * 4 + 2];
+      const ReferenceRect r{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+      if (!(r.x0 < clip.x1 && clip.x0 < r.x1 && r.y0 < clip.y1 && clip.y0 < r.y1)) continue;
+      const auto base = static_cast<uint32_t>(q * 4);
+      if (!holes.empty()) {
+        const ScissorBox p = touchedPixels(box, r);
+        if (coveredBy(holes, p)) continue;
+        // An inside's colour is flat: it is drawn as the pieces the holes leave of it, cut at
+        // whole pixels; its own edges stay where they are, so they paint the same pixels.
+        ScissorBox pieces[kMostPieces];
+        const size_t n = b.kind == kInterior ? subtract(p, holes, pieces, kMostPieces) : kMostPieces + 1;
+        if (n <= kMostPieces) {
+          const float s = box.scale();
+          for (size_t i = 0; i < n; ++i) {
+            const ScissorBox& t = pieces[i];
+            const float x0 = t.x0 != p.x0 ? (t.x0 - box.x()) / s : r.x0, x1 = t.x1 != p.x1 ? (t.x1 - box.x()) / s : r.x1;
+            const float y0 = t.y0 != p.y0 ? (t.y0 - box.y()) / s : r.y0, y1 = t.y1 != p.y1 ? (t.y1 - box.y()) / s : r.y1;
+            const auto first = static_cast<uint32_t>(ordered_.size() + trims_.size());
+            for (auto [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}}) {
+              Vertex v = a;
+              v.x = x;
+              v.y = y;
+              trims_.push_back(v);
+            }
+            for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) partIndices_.push_back(first + k);
+            ++parts_.back().quads;
+          }
+          continue;
+        }
+      }
+      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) partIndices_.push_back(base + k);
+      ++parts_.back().quads;
+    }
+  }
+}
+
+void OverlayRenderer::draw(const Letterbox& box) {
   if (vertices_.empty() && interiors_.empty()) return;
+  parts_.clear();
+  for (const Batch& b : batches_) parts_.push_back({b.firstQuad, b.quads});
   useProjection(box);
   glBindVertexArray(vao_);
+  drawRuns(parts_.data(), {0.0f, 0.0f, Letterbox::kReferenceWidth, Letterbox::kReferenceHeight});
+  glBindVertexArray(0);
+}
+
+void OverlayRenderer::draw(const Letterbox& box, std::span<const ScissorBox> clips,
+                           std::span<const ScissorBox> holes) {
+  if (vertices_.empty() && interiors_.empty()) return;
+  // Each part draws only the quads it touches: the software renderer shades every corner of
+  // a quad it is given, and sets up each of its triangles, before it looks at the scissor.
+  parts_.clear();
+  partIndices_.clear();
+  trims_.clear();
+  for (const ScissorBox& c : clips)
+    if (!c.empty()) selectQuads(box, referenceOf(box, c), holes);
+  useProjection(box);
+  glBindVertexArray(vao_);
+  if (!trims_.empty()) {  // after the frame's own quads
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const size_t quads = (ordered_.size() + trims_.size()) / 4;
+    if (quads > vboQuads_) {
+      vboQuads_ = std::max(quads, vboQuads_ * 2);
+      glBufferData(GL_ARRAY_BUFFER, vboQuads_ * 4 * sizeof(Vertex), nullptr, GL_DYNAMIC_DRAW);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, ordered_.size() * sizeof(Vertex), ordered_.data());
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, ordered_.size() * sizeof(Vertex), trims_.size() * sizeof(Vertex), trims_.data());
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, partIbo_);
+  const size_t quads = partIndices_.size() / 6;
+  if (quads > partIboQuads_) {
+    partIboQuads_ = std::max(quads, partIboQuads_ * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, partIboQuads_ * 6 * sizeof(uint32_t), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, partIndices_.size() * sizeof(uint32_t), partIndices_.data());
+  glEnable(GL_SCISSOR_TEST);
+  size_t k = 0;
+  for (const ScissorBox& c : clips) {
+    if (c.empty()) continue;
+    glScissor(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
+    drawRuns(parts_.data() + k, referenceOf(box, c));
+    k += batches_.size();
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);  // the array's own again
+  glBindVertexArray(0);
+}
+
+void OverlayRenderer::drawRuns(const Part* parts, const ReferenceRect& clip) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glDisable(GL_DEPTH_TEST);
@@ -564,8 +688,9 @@ void OverlayRenderer::draw(const Letterbox& box, const ReferenceRect& clip) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE1);
   int kind = -1;
-  for (const Batch& b : batches_) {
-    if (!b.overlaps(clip.x0, clip.y0, clip.x1, clip.y1)) continue;
+  for (size_t i = 0; i < batches_.size(); ++i) {
+    const Batch& b = batches_[i];
+    if (parts[i].quads == 0 || !b.overlaps(clip.x0, clip.y0, clip.x1, clip.y1)) continue;
     if (b.kind != kind) {
       glUseProgram(programs_[b.kind]->id());
       if (kind < 0 || (kind == kInterior) != (b.kind == kInterior)) {
@@ -575,12 +700,11 @@ void OverlayRenderer::draw(const Letterbox& box, const ReferenceRect& clip) {
       kind = b.kind;
     }
     if (b.kind == static_cast<int>(kModeTexture)) glBindTexture(GL_TEXTURE_2D, b.texture);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(uint32_t)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(parts[i].quads * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(parts[i].firstQuad * 6 * sizeof(uint32_t)));
   }
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_BLEND);
-  glBindVertexArray(0);
 }
 
 }  // namespace ts

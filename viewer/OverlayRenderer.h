@@ -15,12 +15,14 @@
 // out of the insides behind it, and only the corners and edges around it blend.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/overlay/Overlay.h"
 #include "engine/overlay/TextAlign.h"
+#include "viewer/CoverStrips.h"
 #include "viewer/Font.h"
 #include "viewer/Gl.h"
 #include "viewer/Letterbox.h"
@@ -48,16 +50,17 @@ class OverlayRenderer {
 
   // Collects this frame's quads for the letterbox's scale and uploads them.
   void build(const Engine& engine, const Letterbox& box);
-  // Into the current viewport, which the letterbox describes, over what it holds; runs
-  // wholly outside `clip` are left out.
-  void draw(const Letterbox& box, const ReferenceRect& clip = {0.0f, 0.0f, Letterbox::kReferenceWidth,
-                                                               Letterbox::kReferenceHeight});
+  // Into the current viewport, which the letterbox describes, over what it holds.
+  void draw(const Letterbox& box);
+  // The same inside these scissor boxes alone (framebuffer pixels; empty ones are passed
+  // over), each drawing only the quads that reach into it, less those all of whose pixels lie
+  // inside one of `holes` (which the caller fills otherwise). The scissor test is left on.
+  void draw(const Letterbox& box, std::span<const ScissorBox> parts, std::span<const ScissorBox> holes = {});
   // Of the last build: the box around all that it draws differently from the build before
-  // (empty when nothing), and the opaque rectangles it paints, which do not overlap.
+  // (empty when nothing), and the opaque rectangles it paints, which do not overlap (each
+  // quad of one colour, drawn unblended: what it paints hides all drawn before).
   const ReferenceRect& damage() const { return damage_; }
   const std::vector<ReferenceRect>& opaque() const { return opaque_; }
-  // The largest opaque rectangle of an image's inside, wholly painted (empty when none).
-  const ReferenceRect& cover() const { return cover_; }
 
   // Text drawn over the scene by the viewer itself (the pause screen, frame statistics), in
   // reference pixels; kept until replaced. An empty list draws none.
@@ -94,6 +97,9 @@ class OverlayRenderer {
       return a0 < x1 && x0 < a1 && b0 < y1 && y0 < b1;
     }
   };
+  struct Part {  // the quads of a run that one part of the screen draws
+    size_t firstQuad, quads;
+  };
   struct Inside {  // an opaque rectangle, drawn unblended in the run it was put in
     float x0, y0, x1, y1;
     uint8_t rgba[4];
@@ -111,6 +117,9 @@ class OverlayRenderer {
                const ScreenRect& r, float radius, float mode, const uint8_t rgba[4],
                GLuint texture);
   void ensureIndices(size_t quads);
+  // The quads of each run that reach into `clip`, appended to parts_ and partIndices_.
+  void selectQuads(const Letterbox& box, const ReferenceRect& clip, std::span<const ScissorBox> holes);
+  void drawRuns(const Part* parts, const ReferenceRect& clip);
   void findDamage();
   void useProjection(const Letterbox& box);
 
@@ -137,9 +146,13 @@ class OverlayRenderer {
   std::vector<Candidate> candidates_;
   ReferenceRect damage_{0.0f, 0.0f, 0.0f, 0.0f};
   std::vector<ReferenceRect> opaque_;
-  ReferenceRect cover_{0.0f, 0.0f, 0.0f, 0.0f};
   float pixel_ = 1.0f;  // reference pixels per framebuffer pixel
   std::vector<Batch> batches_;
+  std::vector<Part> parts_;  // for each part of the screen drawn, one a run
+  std::vector<uint32_t> partIndices_;
+  std::vector<Vertex> trims_;  // insides cut down to what the holes leave, after ordered_
+  GLuint partIbo_ = 0;
+  size_t partIboQuads_ = 0;
   std::vector<TextLayout::Quad> glyphs_;
   std::vector<uint32_t> indexScratch_;
   std::unique_ptr<ScreenRect> shape_;  // the rectangle of a drawn shape that has none

@@ -7,14 +7,22 @@
 // draws again only the box around what changed in the overlay, a typing dot or a fading
 // bubble, into a frame the renderer keeps, and copies that to the bound framebuffer; the
 // software renderer then shades only that box. Other frames are drawn whole.
+//
+// What the overlay paints over its largest opaque inside (a phone's screen with its chat)
+// does not depend on the 3D picture behind it, so it is kept too, in a layer of its own
+// redrawn only where the overlay changed: a frame drawn whole copies it in and draws the
+// 3D scene, the effects and the rest of the overlay around it.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "viewer/CoverStrips.h"
 #include "viewer/EffectRenderer.h"
 #include "viewer/Letterbox.h"
 #include "viewer/OffscreenTarget.h"
 #include "viewer/OverlayRenderer.h"
+#include "viewer/PaintedPixels.h"
 #include "viewer/SceneRenderer.h"
 
 namespace ts {
@@ -33,8 +41,13 @@ class Renderer {
 
   // Into a framebuffer of this many pixels.
   void render(const Engine& engine, int width, int height);
-  // The next frame is drawn whole.
+  // The next frame is drawn whole, as when its 3D picture changes.
   void redrawAll() { redrawAll_ = true; }
+  // The next frame is drawn from nothing, as the first one is: nothing kept is used.
+  void forget() {
+    redrawAll_ = true;
+    layerDrawn_ = false;
+  }
 
   const SceneRenderer& scene() const { return scene_; }
   const OverlayRenderer& overlay() const { return overlay_; }
@@ -43,8 +56,10 @@ class Renderer {
   std::vector<OverlayRenderer::Label>& labels() { return overlay_.labels(); }
 
  private:
-  void draw(const Engine& engine, const Letterbox& box, const ReferenceRect& clip);
-  void drawWhole(const Engine& engine, const Letterbox& box, const Vec4& bg, int width, int height);
+  // Layered, the layer's copies come after.
+  void draw(const Engine& engine, const Letterbox& box, const ReferenceRect& clip, bool layered = false);
+  void drawWhole(const Engine& engine, const Letterbox& box, const Vec4& bg, int width, int height, GLuint into);
+  void updateLayer(const Letterbox& box, int width, int height);
 
   SceneRenderer scene_;
   EffectRenderer effects_;
@@ -54,6 +69,13 @@ class Renderer {
   uint64_t picture_ = 0;  // its 3D picture's signature
   bool effectsBefore_ = false;
   bool redrawAll_ = true;
+  std::unique_ptr<OffscreenTarget> layer_;  // the overlay alone, over the background
+  bool layerDrawn_ = false;
+  ReferenceRect layerStale_{0.0f, 0.0f, 0.0f, 0.0f};  // where the overlay changed since
+  PaintedPixels painted_;
+  std::vector<ScissorBox> copies_;  // of this frame, from the layer
+  std::vector<ScissorBox> sceneStrips_;
+  ScissorBox hole_{0, 0, 0, 0};  // the largest box of what the opaque insides paint
 };
 
 }  // namespace ts

@@ -377,17 +377,15 @@ void SceneRenderer::prepare(const Engine& engine, int width, int height) {
 }
 
 void SceneRenderer::draw(const Letterbox& box, const Rect& clip, const std::vector<Rect>& opaque,
-                         const Rect& cover) {
+                         std::span<const ScissorBox> strips) {
   drawCalls_ = 0;
   if (!camera_) return;
-  const float s = box.scale();
   const ScissorBox c = pixelsOf(box, clip);
-  const std::array<ScissorBox, 4> strips = stripsAround(box, clip, cover);
   auto eachStrip = [&](const std::vector<Draw>& draws) {
     for (const ScissorBox& st : strips) {
       if (st.empty()) continue;
       glScissor(st.x0, st.y0, st.x1 - st.x0, st.y1 - st.y0);
-      const Rect r{(st.x0 - box.x()) / s, (st.y0 - box.y()) / s, (st.x1 - box.x()) / s, (st.y1 - box.y()) / s};
+      const Rect r = referenceOf(box, st);
       for (const Draw& d : draws)
         if (!hidden(d, r, opaque)) drawOne(d);
     }

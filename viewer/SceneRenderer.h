@@ -17,9 +17,11 @@
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/data/Assets.h"
+#include "viewer/CoverStrips.h"
 #include "viewer/Gl.h"
 #include "viewer/MeshLibrary.h"
 #include "viewer/ReferenceRect.h"
@@ -46,10 +48,12 @@ class SceneRenderer {
   uint64_t signature() const { return signature_; }
   bool changes() const { return changes_; }
   // Into the current viewport, which the letterbox describes, and its scissor box `clip`;
-  // depth on, culling on. Meshes wholly outside `clip` or under the union of `opaque`
-  // (disjoint rectangles drawn over the scene later) are left out, and no mesh draws the
-  // pixels under `cover` (one of them).
-  void draw(const Letterbox& box, const Rect& clip, const std::vector<Rect>& opaque, const Rect& cover);
+  // depth on, culling on. Meshes are drawn only inside `strips` (scissor boxes within
+  // `clip` that do not overlap; what lies outside them is painted over later), and those
+  // wholly under the union of `opaque` (disjoint rectangles drawn over the scene later)
+  // are left out.
+  void draw(const Letterbox& box, const Rect& clip, const std::vector<Rect>& opaque,
+            std::span<const ScissorBox> strips);
   size_t drawCalls() const { return drawCalls_; }
 
  private:

@@ -1,11 +1,12 @@
 // A renderer that draws again only what changed must show, frame after frame, what drawing
-// each frame whole shows: through a chat's bubbles, typing dots and fades, a camera zoom,
-// keys typed on the keyboard, the viewer's own labels coming and going.
+// each frame from nothing shows: through a chat's bubbles, typing dots and fades, a camera
+// zoom, keys typed on the keyboard, the viewer's own labels coming and going — also while
+// the 3D picture changes and the overlay's opaque parts come from its kept layer.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
-#include <utility>
 
 #include "engine/overlay/Overlay.h"
 #include "tests/harness/Harness.h"
@@ -33,7 +34,7 @@ class TwoRenderers {
 
   ::testing::AssertionResult same(const Engine& engine, int frame) {
     shoot(*kept_, engine, keptImage_);
-    whole_->redrawAll();
+    whole_->forget();
     shoot(*whole_, engine, wholeImage_);
     if (keptImage_.rgba == wholeImage_.rgba) return ::testing::AssertionSuccess();
     size_t i = 0;
@@ -89,11 +90,23 @@ TEST(IncrementalFrames, MatchWholeFramesThroughAChat) {
   }
 }
 
-// Also in windows of other shapes, with bars beside or above the game.
-class IncrementalTyping : public ::testing::TestWithParam<std::pair<int, int>> {};
+// Also in windows of other shapes, with bars beside or above the game, and with the 3D
+// picture changing every frame or every third (a frame drawn whole takes the overlay's
+// opaque parts from the layer, which the kept frames in between leave behind).
+struct Typing {
+  int width, height;
+  int wholeEvery;  // frames; 0 for none
+};
+
+void PrintTo(const Typing& t, std::ostream* os) {
+  *os << "(" << t.width << ", " << t.height << ")";
+  if (t.wholeEvery > 0) *os << " whole every " << t.wholeEvery;
+}
+
+class IncrementalTyping : public ::testing::TestWithParam<Typing> {};
 
 TEST_P(IncrementalTyping, MatchesWholeFrames) {
-  TwoRenderers r(GetParam().first, GetParam().second);
+  TwoRenderers r(GetParam().width, GetParam().height);
   auto h = level(5);
   h->runFor(10.0);
   const std::string typed = "not tonight";
@@ -108,12 +121,14 @@ TEST_P(IncrementalTyping, MatchesWholeFrames) {
       press(*h, "Canvas/Phone/Keyboard/" + key);
     }
     h->runFor(1.0 / 60);
+    if (GetParam().wholeEvery > 0 && f % GetParam().wholeEvery == 0) r.kept().redrawAll();
     ASSERT_TRUE(r.same(h->engine(), f));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, IncrementalTyping,
-                         ::testing::Values(std::pair{540, 960}, std::pair{720, 1000}, std::pair{360, 900}));
+                         ::testing::Values(Typing{540, 960, 0}, Typing{720, 1000, 0}, Typing{360, 900, 0},
+                                           Typing{540, 960, 1}, Typing{720, 1000, 3}, Typing{360, 900, 3}));
 
 }  // namespace
 }  // namespace ts

@@ -46,9 +46,14 @@ function segments() {
   const traceFile = join(out, 'playthrough.native.jsonl');
   execFileSync(native, ['--headless', '--replay', 'assets/replays/playthrough.json', '--trace', traceFile],
                { cwd: repo, stdio: ['ignore', 'ignore', 'inherit'] });
-  const loads = readFileSync(traceFile, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
-    .filter((e) => e.ev === 'load');
-  const segs = loads.map((e) => ({ scene: e.scene, name: e.name, rt: e.rt, steps: [] }));
+  // Each scene with the store as it stood at its load, for --from (which can only start a
+  // scene through its stored index, so a scene another script loaded goes on differently).
+  const segs = [];
+  const store = {};
+  for (const e of readFileSync(traceFile, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))) {
+    if (e.ev === 'store') store[e.key] = e.value;
+    if (e.ev === 'load') segs.push({ scene: e.scene, name: e.name, rt: e.rt, store: { ...store, ScNo: e.scene }, steps: [] });
+  }
   for (const step of replay.steps) {
     let k = 0;
     while (k + 1 < segs.length && segs[k + 1].rt <= step.at + 1e-9) ++k;
@@ -252,7 +257,7 @@ async function play(browser, size, segs) {
   if (!menu) p.findings.push('a long press (contextmenu) on the canvas is not taken: the browser may open its menu');
 
   if (firstScene > 1) {
-    await page.evaluate((s) => localStorage.setItem('tapstory.progress', JSON.stringify({ ScNo: s })), segs[firstScene - 1].scene);
+    await page.evaluate((s) => localStorage.setItem('tapstory.progress', JSON.stringify(s)), segs[firstScene - 1].store);
     await page.reload();
   }
   let n = 0;
