@@ -36,8 +36,8 @@ void ChatColumn::layout() {
   // Hidden ones leave the order; new ones join at its end, in child order.
   std::erase_if(shown_, [](const Ref<SceneObject>& o) { return !o.alive() || !o->activeSelf(); });
   for (const auto& child : column.children()) {
-    if (!child->activeSelf()) continue;
-    rectOf(*child);
+    // A child with no rectangle (a decoration) is not a bubble and never joins.
+    if (!child->activeSelf() || !child->getComponent<ScreenRect>()) continue;
     bool known = std::any_of(shown_.begin(), shown_.end(),
                              [&](const Ref<SceneObject>& o) { return o.tryGet() == child.get(); });
     if (!known) shown_.emplace_back(child.get());

@@ -102,6 +102,18 @@ TEST(ChatColumn, AMissingRectangleIsReportedByNameNotACrash) {
   }
 }
 
+// A child without a rectangle is not a bubble: it stays out of the stack, and nothing is
+// reported (only a rectangle lost after joining is an error).
+TEST(ChatColumn, AChildWithoutARectangleNeverJoins) {
+  Column c;
+  SceneObject& decoration = c.h.object("Chat/C");
+  decoration.removeComponentNow(*decoration.getComponent<ScreenRect>());
+  c.show("C");
+  c.show("A");
+  EXPECT_TRUE(c.h.logLines("error").empty());
+  EXPECT_FLOAT_EQ(c.y("A"), 950);
+}
+
 // --- the delete key ----------------------------------------------------------------------
 
 class Keys : public InputSource {
