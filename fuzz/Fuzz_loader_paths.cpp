@@ -28,40 +28,6 @@ namespace {
 
 using Reading = ts::SceneLoader::Reading;
 
-void writeTree(ts::SceneObject& o, ts::JsonWriter& w) {
-  ts::writeObjectDump(o, w);
-  for (const auto& c : o.children())
-    if (c) writeTree(*c, w);
-}
-
-void writeColor(const ts::Vec4& c, ts::JsonWriter& w) { ts::writeFloats(&c[0], 4, w); }
-
-// Everything a load leaves in a scene: its name, objects, assets and template prototypes.
-std::string built(ts::Scene& scene) {
-  rapidjson::StringBuffer out;
-  ts::JsonWriter w(out);
-  w.StartArray();
-  w.String(scene.name());
-  scene.visit([&](ts::SceneObject& o) { ts::writeObjectDump(o, w); });
-  for (const auto& [name, s] : scene.sprites) {
-    w.String(name);
-    w.String(s->texture);
-    w.Double(s->radius);
-    writeColor(s->color, w);
-  }
-  for (const auto& [name, m] : scene.materials) {
-    w.String(name);
-    writeColor(m->color, w);
-  }
-  for (const auto& [name, t] : scene.templates) {
-    w.String(name);
-    if (t->prototype) writeTree(*t->prototype, w);
-    else w.Null();
-  }
-  w.EndArray();
-  return {out.GetString(), out.GetSize()};
-}
-
 // A load's outcome: the built scene's form, or the messages of its error.
 struct Outcome {
   std::optional<std::string> scene;
@@ -72,7 +38,7 @@ struct Outcome {
 Outcome load(ts::Engine& engine, std::string_view text, Reading reading) {
   Outcome r;
   try {
-    if (auto scene = ts::SceneLoader::load(engine, "fuzz/scene.json", text, 1, reading)) r.scene = built(*scene);
+    if (auto scene = ts::SceneLoader::load(engine, "fuzz/scene.json", text, 1, reading)) r.scene = ts::dumpBuiltScene(*scene);
   } catch (const ts::LoadError& e) {
     if (e.messages().empty()) __builtin_trap();  // an error must say what is wrong
     r.messages = e.messages();

@@ -12,19 +12,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/trace/Dump.h"
 
-namespace {
-
-std::string objectsOf(ts::Scene& scene) {
-  rapidjson::StringBuffer out;
-  ts::JsonWriter w(out);
-  w.StartArray();
-  scene.visit([&](ts::SceneObject& o) { ts::writeObjectDump(o, w); });
-  w.EndArray();
-  return {out.GetString(), out.GetSize()};
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ts::Engine engine(ts::EngineOptions{});
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -40,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ts::LoadError&) {
       __builtin_trap();  // the tape took a file the DOM refuses
     }
-    if (objectsOf(*scene) != objectsOf(*fromDom)) __builtin_trap();
+    if (ts::dumpBuiltScene(*scene) != ts::dumpBuiltScene(*fromDom)) __builtin_trap();
   } catch (const ts::LoadError& e) {
     if (e.messages().empty()) __builtin_trap();  // an error must say what is wrong
   }

@@ -7,6 +7,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Text.h"
 #include "engine/data/Reflect.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/runtime/Engine.h"
 
 namespace ts {
@@ -48,6 +49,51 @@ void writeObjectDump(SceneObject& o, JsonWriter& w) {
   }
   w.EndArray();
   w.EndObject();
+}
+
+namespace {
+
+void writeTree(SceneObject& o, JsonWriter& w) {
+  writeObjectDump(o, w);
+  for (const auto& child : o.children())
+    if (child) writeTree(*child, w);
+}
+
+}  // namespace
+
+std::string dumpBuiltScene(const Scene& scene) {
+  rapidjson::StringBuffer out;
+  JsonWriter w(out);
+  w.StartObject();
+  w.Key("name");
+  w.String(scene.name());
+  w.Key("objects");
+  w.StartArray();
+  scene.visit([&](SceneObject& o) { writeObjectDump(o, w); });
+  w.EndArray();
+  w.Key("templates");
+  w.StartArray();
+  for (const auto& [name, t] : scene.templates) {
+    w.String(name);
+    if (t->prototype) writeTree(*t->prototype, w);
+    else w.Null();
+  }
+  w.EndArray();
+  w.Key("assets");
+  w.StartArray();
+  for (const auto& [name, s] : scene.sprites) {
+    w.String(name);
+    writeFloats(&s->color[0], 4, w);
+    w.String(s->texture);
+    w.Double(s->radius);
+  }
+  for (const auto& [name, m] : scene.materials) {
+    w.String(name);
+    writeFloats(&m->color[0], 4, w);
+  }
+  w.EndArray();
+  w.EndObject();
+  return {out.GetString(), out.GetSize()};
 }
 
 std::string dumpScene(Engine& engine) {

@@ -23,54 +23,12 @@ using namespace ts;
 
 namespace {
 
-void writeTree(SceneObject& o, JsonWriter& w) {
-  writeObjectDump(o, w);
-  for (const auto& child : o.children()) writeTree(*child, w);
-}
-
-// All that a load decides: the objects, their components' fields (through the class
-// descriptions), the templates' prototypes and the assets.
-std::string built(const Scene& scene) {
-  rapidjson::StringBuffer out;
-  JsonWriter w(out);
-  w.StartObject();
-  w.Key("name");
-  w.String(scene.name());
-  w.Key("objects");
-  w.StartArray();
-  scene.visit([&](SceneObject& o) { writeObjectDump(o, w); });
-  w.EndArray();
-  w.Key("templates");
-  w.StartArray();
-  for (const auto& [name, t] : scene.templates) {
-    w.String(name);
-    if (t->prototype) writeTree(*t->prototype, w);
-    else w.Null();
-  }
-  w.EndArray();
-  w.Key("assets");
-  w.StartArray();
-  for (const auto& [name, s] : scene.sprites) {
-    w.String(name);
-    writeFloats(&s->color[0], 4, w);
-    w.String(s->texture);
-    w.Double(s->radius);
-  }
-  for (const auto& [name, m] : scene.materials) {
-    w.String(name);
-    writeFloats(&m->color[0], 4, w);
-  }
-  w.EndArray();
-  w.EndObject();
-  return {out.GetString(), out.GetSize()};
-}
-
 // The built scene, or the messages of the file.
 std::string outcome(const std::string& file, const std::string& text, SceneLoader::Reading reading) {
   Engine engine{EngineOptions{}};
   try {
     auto scene = SceneLoader::load(engine, file, text, 1, reading);
-    return scene ? built(*scene) : "(not taken)";
+    return scene ? dumpBuiltScene(*scene) : "(not taken)";
   } catch (const LoadError& e) {
     std::string messages = "errors:";
     for (const auto& m : e.messages()) messages += "\n" + m;
