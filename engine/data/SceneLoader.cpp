@@ -1,6 +1,7 @@
 #include "engine/data/SceneLoader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 #include <charconv>
@@ -156,7 +157,7 @@ class Builder : public LoadContext {
     if (made) *made = &o;
     const bool slashed = name.find('/') != std::string_view::npos;
     std::pair<size_t, size_t> ownLate{0, 0};  // what its components left for later, in late_
-    stack_.push_back(&o);
+    stack_.push_back({&o, path.size()});
     slashedNames_ += slashed;
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
@@ -529,30 +530,44 @@ class Builder : public LoadContext {
   // the DOM reads it again the long way. kElsewhere: the root's way decides.
   enum class Near { kFound, kMissing, kElsewhere };
   Near nearby(std::string_view ref, SceneObject*& out) const {
-    if (!nearbyPaths || stack_.empty() || currentObject_ != stack_.back() || slashedNames_) return Near::kElsewhere;
-    const std::string_view own = path;
-    const size_t n = std::min(ref.size(), own.size());
-    size_t i = 0, depth = 0, rest = 0;  // depth: whole names matched; rest: where the others start
-    for (; i < n && ref[i] == own[i]; ++i)
-      if (ref[i] == '/') ++depth, rest = i + 1;
-    if (i == ref.size() && (i == own.size() || own[i] == '/')) {
-      out = stack_[depth];
-      return Near::kFound;
+    if (!nearbyPaths || stack_.empty() || currentObject_ != stack_.back().object || slashedNames_)
+      return Near::kElsewhere;
+    const size_t shared = sharedPrefix(ref, path);
+    // The deepest ancestor whose path ends within the shared run, at a name's end in `ref`.
+    size_t level = stack_.size();
+    while (level > 0) {
+      const size_t end = stack_[level - 1].pathEnd;
+      if (end < shared || (end == shared && (end == ref.size() || ref[end] == '/'))) break;
+      --level;
     }
-    if (i == own.size() && ref[i] == '/') ++depth, rest = i + 1;
-    if (depth == 0) return Near::kElsewhere;
-    SceneObject* o = stack_[depth - 1];
-    for (;;) {
-      const size_t slash = ref.find('/', rest);
-      const std::string_view name = ref.substr(rest, slash == std::string_view::npos ? slash : slash - rest);
+    if (level == 0) return Near::kElsewhere;
+    SceneObject* o = stack_[level - 1].object;
+    for (size_t start = stack_[level - 1].pathEnd + 1; start <= ref.size();) {
+      const size_t slash = ref.find('/', start);
+      const std::string_view name = ref.substr(start, slash == std::string_view::npos ? slash : slash - start);
       if (name.empty()) return Near::kElsewhere;  // "A/" and "A//B" are the root's way's to read
       o = o->child(name);
       if (!o) return Near::kMissing;
       if (slash == std::string_view::npos) break;
-      rest = slash + 1;
+      start = slash + 1;
     }
     out = o;
     return Near::kFound;
+  }
+  // How many leading bytes `a` and `b` share, eight at a time.
+  static size_t sharedPrefix(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+      }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
   }
 
   // The value the next field error is about.
@@ -574,7 +589,11 @@ class Builder : public LoadContext {
   bool trying_ = false, tryFailed_ = false;
   // The object being built and its ancestors, root first; names holding a '/' among them
   // (which no path can name) turn nearby() off.
-  std::vector<SceneObject*> stack_;
+  struct Level {
+    SceneObject* object;
+    size_t pathEnd;  // where its name ends in `path`
+  };
+  std::vector<Level> stack_;
   size_t slashedNames_ = 0;
   // Each field's value in the component at hand.
   std::vector<const JsonValue*> valueOf_;
