@@ -34,6 +34,14 @@ using Held = decltype(hold(std::declval<const V&>()));
 
 bool isAny(const Component*) { return true; }
 
+// Whether a list's length is at hand without reading on: a tape that reads as the builder
+// walks counts a list by reading all it holds, and a "children" list holds a whole subtree.
+template <class V>
+bool sizeKnown(const V& v) {
+  if constexpr (requires { v.SizeKnown(); }) return v.SizeKnown();
+  else return true;
+}
+
 const std::vector<std::string_view> kObjectKeys = {"name",     "active", "tag",        "layer",   "position",
                                                    "rotation", "scale",  "components", "children"};
 
@@ -193,7 +201,7 @@ class Builder : public LoadContext {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
         } else {
-          o.reserveChildren(v.Size());
+          if (sizeKnown(v)) o.reserveChildren(v.Size());
           for (const auto& c : v.GetArray()) buildObject(c, &o, nullptr);
           reportDuplicateNames(o.children(), [](const auto& c) { return std::string_view(c->name()); });
         }
