@@ -272,6 +272,7 @@ class Builder : public LoadContext {
   // the file. Read from a tape, this runs as soon as the component is made: a field that looks
   // a name up is tried at once (most name what is built already: the object itself, an
   // ancestor, an earlier sibling) and, when that fails, waits for fillLate with its value.
+  // Not inlined: in buildObject it slowed the key dispatch there (its compares left in calls).
   template <class V>
   __attribute__((noinline)) void fill(Component& c, const V& node) {
     constexpr bool atOnce = std::is_same_v<V, TapeValue>;

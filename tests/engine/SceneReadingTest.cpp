@@ -25,7 +25,8 @@ using namespace ts;
 namespace {
 
 // Fields that name what may be built before or after their component; its check fails
-// unless every one is already resolved, as a check that reads references would.
+// unless every one is already resolved, as a check that reads references would. `second`
+// names a second text (the dump writes both as "Path#ScreenText").
 class ReadingProbe : public Component {
  public:
   Ref<SceneObject> object;
@@ -35,12 +36,11 @@ class ReadingProbe : public Component {
   BoundOperation call;
   Sprite icon;
   TemplateRef spawn;
-  bool checked = false;
 
   void Poke() {}
   void checkResolved(LoadContext& ctx) {
-    checked = true;
     if (!object || !text || !second || !call.target) ctx.fieldError("object", "checked before its references");
+    else if (text == second) ctx.fieldError("second", "the first text, not the second");
   }
   static void describe(ClassBinder<ReadingProbe>& d) {
     d.field("object", &ReadingProbe::object).optional()
@@ -130,10 +130,10 @@ TEST(SceneReading, AFileWithAnyFaultIsReadAgainForTodaysMessages) {
 }
 
 // The tape's build reads each component's fields as it is made; a reference to what is not
-// built yet (a later sibling, a child, a component further on) is read at the end.
+// built yet (a later sibling, a child, a component further on) is read once it is.
 TEST(SceneReading, ReferencesInEveryDirectionBuildTheSameSceneFromTheTape) {
   auto probe = [](const std::string& fields) {
-    return R"({"type": "ReadingProbe", "object": "Root", "text": "Root/A", "second": "Root/A#ScreenText", )" + fields + "}";
+    return R"({"type": "ReadingProbe", "object": "Root", "text": "Root/A", "second": "Root/A#ScreenText:1", )" + fields + "}";
   };
   const std::string text = R"({"type": "ScreenText", "text": "t"})";
   struct Case {
