@@ -26,6 +26,7 @@
 
 #include "engine/data/FieldTraits.h"
 #include "engine/data/JsonTape.h"
+#include "engine/data/NameIndex.h"
 #include "engine/scene/Component.h"
 #include "engine/trace/Trace.h"
 
@@ -35,6 +36,7 @@ struct FieldInfo {
   std::string name;
   std::string kind;  // for messages and docs: "flag", "number", "object", "ScreenText", ...
   bool required = true;
+  bool labelled = true;  // false when label() does nothing
   size_t minLength = 0;
   // Numbers (and each axis of a vector) must lie within these; checked at load.
   double minimum = -std::numeric_limits<double>::infinity();
@@ -67,7 +69,7 @@ struct OperationInfo {
 
 struct ClassInfo {
   std::string name;
-  std::function<std::unique_ptr<Component>()> create;
+  std::unique_ptr<Component> (*create)() = nullptr;
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::vector<OperationInfo> operations;
   // Checks what no single field can (names that refer to one another), once every field is
@@ -75,15 +77,29 @@ struct ClassInfo {
   std::function<void(Component&, LoadContext&)> check;
 
   const FieldInfo* field(std::string_view n) const;
-  const OperationInfo* operation(std::string_view n) const;
+  // Every operation a scene binds by name is looked up here.
+  const OperationInfo* operation(std::string_view n) const {
+    if (operationNames.empty()) return scanOperations(n);
+    const uint32_t i = operationNames.find(n);
+    return i == NameIndex::kNone ? nullptr : &operations[i];
+  }
 
   // The place of field `n` in `fields`, or kNoField. Every key of a scene file's component
-  // is looked up here, so registration hashes the names once into a table of places.
+  // is looked up here, so registration indexes the names once.
   static constexpr size_t kNoField = static_cast<size_t>(-1);
-  size_t fieldIndex(std::string_view n) const;
-  void indexFields();
-  // Open addressing, a power of two long, at most half full: place + 1, or 0 for none.
-  std::vector<uint32_t> fieldTable;
+  size_t fieldIndex(std::string_view n) const {
+    if (fieldNames.empty()) return scanFields(n);
+    const uint32_t i = fieldNames.find(n);
+    return i == NameIndex::kNone ? kNoField : i;
+  }
+  // Indexes the names of the fields and operations, once they are all described.
+  void indexNames();
+  // Empty for a class described outside the registry.
+  NameIndex fieldNames, operationNames;
+
+ private:
+  size_t scanFields(std::string_view n) const;
+  const OperationInfo* scanOperations(std::string_view n) const;
 };
 
 // Filled at registration; lets code find the ClassInfo of a C++ type.
@@ -103,6 +119,7 @@ class ClassBinder {
     f->name = name;
     f->kind = FieldTraits<T>::kind();
     f->required = FieldTraits<T>::requiredByDefault;
+    f->labelled = !labelsNothing<T>();
     f->member = member;
     info_.fields.push_back(std::move(f));
     return *this;
@@ -278,6 +295,7 @@ class ClassBinder {
 
 class ClassRegistry {
  public:
+  // Made before any file's initialisers run, so classes may register from them in any order.
   static ClassRegistry& instance();
 
   template <class C>
@@ -291,16 +309,29 @@ class ClassRegistry {
     return insert(std::move(info));
   }
 
-  const ClassInfo* find(std::string_view name) const;
+  // Every component of a scene file looks its class up here by name.
+  const ClassInfo* find(std::string_view name) const {
+    const uint32_t i = byName_.find(name);
+    return i == NameIndex::kNone ? nullptr : classes_[i].get();
+  }
   std::vector<const ClassInfo*> all() const;
 
  private:
+  constexpr ClassRegistry() = default;
   const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
   std::vector<std::unique_ptr<ClassInfo>> classes_;
-  // Every component of a scene file looks its class up by name: hashed, not scanned (open
-  // addressing, a power of two long).
-  std::vector<const ClassInfo*> byName_;
+  NameIndex byName_;  // the first class of a name stands
+  friend union RegistryHolder;
 };
+
+// Never destroyed: classes are looked up until the very end (a scene freed at exit).
+union RegistryHolder {
+  ClassRegistry registry;
+  constexpr RegistryHolder() : registry() {}
+  ~RegistryHolder() {}
+};
+extern constinit RegistryHolder theClassRegistry;
+inline ClassRegistry& ClassRegistry::instance() { return theClassRegistry.registry; }
 
 // Calls a described operation on a component; throws SceneDataError when it has none or it
 // takes arguments.

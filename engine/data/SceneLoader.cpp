@@ -149,7 +149,7 @@ class Builder : public LoadContext {
     path += name;
     if (!parent && !asTemplateRoot) rootNames_.push_back(name);
 
-    SceneObject& o = parent ? parent->addChild(std::string(name)) : addRoot(std::string(name), asTemplateRoot);
+    SceneObject& o = parent ? parent->addChild(name) : addRoot(name, asTemplateRoot);
     if (made) *made = &o;
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
@@ -269,7 +269,7 @@ class Builder : public LoadContext {
           at(node);
           if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
         }
-        f.label(c);
+        if (f.labelled) f.label(c);
       }
       if (info.check) info.check(c, *this);
     }
@@ -366,22 +366,22 @@ class Builder : public LoadContext {
   }
 
   Sprite sprite(std::string_view name, std::string& err) override {
-    auto it = scene_.sprites.find(name);
-    if (it == scene_.sprites.end()) {
+    const auto* found = spriteIndex_.find(scene_.sprites, name);
+    if (!found) {
       err = "unknown sprite '" + std::string(name) + "' (not in assets.sprites)" + didYouMean(name, keysOf(scene_.sprites));
       return {};
     }
-    return Sprite{it->second};
+    return Sprite{*found};
   }
 
   Material material(std::string_view name, std::string& err) override {
-    auto it = scene_.materials.find(name);
-    if (it == scene_.materials.end()) {
+    const auto* found = materialIndex_.find(scene_.materials, name);
+    if (!found) {
       err = "unknown material '" + std::string(name) + "' (not in assets.materials)" +
             didYouMean(name, keysOf(scene_.materials));
       return {};
     }
-    return Material{it->second};
+    return Material{*found};
   }
 
   bool resolveTemplate(std::string_view name, TemplateRef& out, std::string& err) override {
@@ -409,7 +409,7 @@ class Builder : public LoadContext {
   std::vector<std::unique_ptr<SceneObject>> scratch;  // template checks, discarded
 
  private:
-  SceneObject& addRoot(const std::string& name, bool asTemplateRoot) {
+  SceneObject& addRoot(std::string_view name, bool asTemplateRoot) {
     if (!asTemplateRoot) return scene_.addRoot(name);
     scratch.push_back(std::make_unique<SceneObject>(scene_, name));
     scratch.back()->markDetached();
@@ -452,6 +452,8 @@ class Builder : public LoadContext {
   std::vector<std::string_view> names_;
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
+  KeyIndex<decltype(Scene::sprites)> spriteIndex_;
+  KeyIndex<decltype(Scene::materials)> materialIndex_;
 };
 
 // What the textures of one scene take once decoded (RGBA, 4 bytes a pixel); each file once.

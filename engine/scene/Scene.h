@@ -40,7 +40,7 @@ class Scene {
     if (rootHoles_) closeRootGaps();
     return roots_;
   }
-  SceneObject& addRoot(std::string name);
+  SceneObject& addRoot(std::string_view name);
   // A path of names from the scene root ("Canvas/Win/Continue"), or nullptr.
   SceneObject* find(std::string_view path) const;
   // Active objects with the tag, in scene order (depth first, children in order).

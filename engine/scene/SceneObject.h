@@ -21,7 +21,7 @@ class Scene;
 
 class SceneObject : public Tracked {
  public:
-  SceneObject(Scene& scene, std::string name);
+  SceneObject(Scene& scene, std::string_view name);
   ~SceneObject() override;
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -108,7 +108,7 @@ class SceneObject : public Tracked {
   void removeComponentAtEndOfFrame(Component& c);
 
   // Used by the loader and by copies of templates.
-  SceneObject& addChild(std::string name);
+  SceneObject& addChild(std::string_view name);
   void reserveChildren(size_t n) { children_.reserve(n); }
   void reserveComponents(size_t n) { components_.reserve(n); }
   Component& attach(std::unique_ptr<Component> c, const ClassInfo& info);
