@@ -92,7 +92,7 @@ bool readFloat(float& out, const V& v, std::string& error) {
 // Reads a list of `least` to `n` numbers (missing ones are 0; least 0 means n), each finite
 // as a float. Every position, rotation, scale, size and colour of a scene comes through here.
 template <class V>
-bool readFloats(float* out, int n, const V& v, std::string& error, int least = 0) {
+[[gnu::always_inline]] inline bool readFloats(float* out, int n, const V& v, std::string& error, int least = 0) {
   if (least <= 0) least = n;
   const bool list = v.IsArray();
   const int size = list ? static_cast<int>(v.Size()) : -1;

@@ -17,15 +17,29 @@ bool NameIndex::add(std::string_view name, uint32_t value) {
   const Key k = keyOf(name);
   const Slot added{k.head, k.tail, name.data(), static_cast<uint32_t>(name.size()), value};
   ++count_;
-  if (2 * count_ > slots_.size()) {
-    slots_.push_back(added);  // kept with the rest until laid out again
-    rebuild();
-    return true;
-  }
-  const size_t home = slotOf(k, name.size());
-  const size_t at = place(slots_, added);
-  if (at != home) rebuild();
+  if (2 * count_ <= slots_.size() && place(slots_, added) == slotOf(k, name.size())) return true;
+  std::vector<Slot> names;
+  names.reserve(count_);
+  for (const Slot& s : slots_)
+    if (s.value != kNone && !(s.name == added.name && s.length == added.length)) names.push_back(s);
+  names.push_back(added);
+  rebuild(names);
   return true;
+}
+
+void NameIndex::assign(const std::vector<std::string_view>& names) {
+  clear();
+  std::vector<Slot> unique;
+  unique.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    bool seen = false;  // the first of a name stands
+    for (const Slot& s : unique) seen = seen || std::string_view(s.name, s.length) == names[i];
+    if (seen) continue;
+    const Key k = keyOf(names[i]);
+    unique.push_back({k.head, k.tail, names[i].data(), static_cast<uint32_t>(names[i].size()), static_cast<uint32_t>(i)});
+  }
+  count_ = unique.size();
+  if (!unique.empty()) rebuild(unique);
 }
 
 size_t NameIndex::place(std::vector<Slot>& into, const Slot& s) const {
@@ -42,25 +56,28 @@ size_t NameIndex::displaced() const {
   return n;
 }
 
-void NameIndex::rebuild() {
-  std::vector<Slot> names;
-  for (const Slot& s : slots_)
-    if (s.value != kNone) names.push_back(s);
-  // Tables up to 16 slots a name, each size with a few multipliers (odd, so all bits count).
-  size_t size = 4;
-  while (size < 2 * names.size()) size *= 2;
-  size_t bestDisplaced = ~size_t{0}, bestSize = size;
+void NameIndex::setSize(size_t size) {
+  mask_ = size - 1;
+  shift_ = 64;
+  for (size_t s = size; s > 1; s >>= 1) --shift_;
+}
+
+void NameIndex::rebuild(const std::vector<Slot>& names) {
+  // Tables up to 16 slots a name, each size with a few multipliers (odd, so that every bit
+  // of the words counts); the first that displaces no name, or the best.
+  size_t smallest = 4;
+  while (smallest < 2 * names.size()) smallest *= 2;
+  size_t largest = smallest;
+  while (largest * 2 <= 16 * names.size() || largest < 16) largest *= 2;
+  size_t bestDisplaced = ~size_t{0}, bestSize = smallest;
   uint64_t bestMultiplier = multiplier_;
-  std::vector<Slot> trial;
-  for (; size <= 16 * names.size() || size <= 16; size *= 2) {
-    mask_ = size - 1;
-    shift_ = 64;
-    for (size_t s = size; s > 1; s >>= 1) --shift_;
+  for (size_t size = smallest; size <= largest && bestDisplaced > 0; size *= 2) {
+    setSize(size);
     for (uint64_t seed = 0; seed < 16; ++seed) {
       multiplier_ = 0x9E3779B97F4A7C15ull * (2 * seed + 1);
-      trial.assign(size, Slot{});
+      slots_.assign(size, Slot{});
       size_t off = 0;
-      for (const Slot& s : names) off += place(trial, s) != slotOf({s.head, s.tail}, s.length);
+      for (const Slot& s : names) off += place(slots_, s) != slotOf({s.head, s.tail}, s.length);
       if (off < bestDisplaced) {
         bestDisplaced = off;
         bestSize = size;
@@ -68,11 +85,8 @@ void NameIndex::rebuild() {
       }
       if (off == 0) break;
     }
-    if (bestDisplaced == 0) break;
   }
-  mask_ = bestSize - 1;
-  shift_ = 64;
-  for (size_t s = bestSize; s > 1; s >>= 1) --shift_;
+  setSize(bestSize);
   multiplier_ = bestMultiplier;
   slots_.assign(bestSize, Slot{});
   for (const Slot& s : names) place(slots_, s);

@@ -29,6 +29,8 @@ class NameIndex {
   // Adds `name` with `value` unless the name is in already (the first stands); false then.
   // The index keeps a pointer to the name's bytes: they must outlive it and stay put.
   bool add(std::string_view name, uint32_t value);
+  // All at once: names[i] numbered i (the first of a repeated name stands).
+  void assign(const std::vector<std::string_view>& names);
   uint32_t find(std::string_view name) const {
     const Key k = keyOf(name);
     const size_t i = slotOf(k, name.size());
@@ -76,9 +78,10 @@ class NameIndex {
     const uint64_t h = (k.head ^ (k.tail << 29 | k.tail >> 35) ^ length) * multiplier_;
     return static_cast<size_t>(h >> shift_);
   }
-  // Lays the names out again in the smallest table, and with the multiplier, that leaves the
-  // fewest of them displaced.
-  void rebuild();
+  // Lays `names` out in the smallest table, and with the multiplier, that leaves the fewest
+  // of them displaced.
+  void rebuild(const std::vector<Slot>& names);
+  void setSize(size_t size);
   // The rare paths of find, from slot i on: a name longer than 16, a name not in its slot.
   [[gnu::noinline]] uint32_t findFrom(size_t i, uint64_t head, uint64_t tail, std::string_view name) const;
   size_t place(std::vector<Slot>& into, const Slot& s) const;
@@ -91,6 +94,13 @@ class NameIndex {
   uint64_t multiplier_ = 0x9E3779B97F4A7C15ull;
   size_t count_ = 0;
 };
+
+// Whether `key` is `word`, a word written in the code: the length first, then the bytes in
+// place (a memcmp of a known small size becomes a few loads).
+template <size_t N>
+inline bool isKey(std::string_view key, const char (&word)[N]) {
+  return key.size() == N - 1 && std::memcmp(key.data(), word, N - 1) == 0;
+}
 
 // The keys of a map (std::map or the like: its entries never move) looked up by name
 // through a NameIndex, for a map that only grows while it is looked in; indexed again when
@@ -107,12 +117,15 @@ class KeyIndex {
 
  private:
   void reindex(const Map& map) {
-    names_.clear();
+    std::vector<std::string_view> keys;
+    keys.reserve(map.size());
     values_.clear();
+    values_.reserve(map.size());
     for (const auto& [k, v] : map) {
-      names_.add(k, static_cast<uint32_t>(values_.size()));
+      keys.push_back(k);
       values_.push_back(&v);
     }
+    names_.assign(keys);
   }
   NameIndex names_;
   std::vector<const Value*> values_;

@@ -36,7 +36,6 @@ struct FieldInfo {
   std::string name;
   std::string kind;  // for messages and docs: "flag", "number", "object", "ScreenText", ...
   bool required = true;
-  bool labelled = true;  // false when label() does nothing
   size_t minLength = 0;
   // Numbers (and each axis of a vector) must lie within these; checked at load.
   double minimum = -std::numeric_limits<double>::infinity();
@@ -47,8 +46,13 @@ struct FieldInfo {
   virtual void load(Component& c, const JsonValue& value, LoadContext& ctx) const = 0;
   virtual void load(Component& c, const TapeValue& value, LoadContext& ctx) const = 0;
   virtual void save(const Component& c, JsonWriter& out) const = 0;
-  // Names every Ref of the field after it, for run-time error messages.
-  virtual void label(Component& c) const = 0;
+  // Names every Ref of the field after it, for run-time error messages. Called for every
+  // field a load reads: most kinds hold no Ref, and skip the call.
+  void label(Component& c) const {
+    if (labelled) labelRefs(c);
+  }
+  bool labelled = true;
+  virtual void labelRefs(Component& c) const = 0;
   // Copies the value from a template's prototype to its copy (references re-pointed).
   virtual void copy(const Component& from, Component& to, const CopyMap& map) const = 0;
 };
@@ -283,7 +287,7 @@ class ClassBinder {
     void save(const Component& c, JsonWriter& out) const override {
       FieldTraits<T>::write(static_cast<const C&>(c).*member, out);
     }
-    void label(Component& c) const override {
+    void labelRefs(Component& c) const override {
       FieldTraits<T>::label(static_cast<C&>(c).*member, name.c_str());
     }
     void copy(const Component& from, Component& to, const CopyMap& map) const override {

@@ -155,31 +155,31 @@ class Builder : public LoadContext {
       std::string_view key = sv(m->name);
       const V& v = m->value;
       std::string problem;
-      if (key == "name") continue;
-      if (key == "active") {
+      if (isKey(key, "name")) continue;
+      if (isKey(key, "active")) {
         if (v.IsBool()) o.setActiveQuietly(v.GetBool());
         else problem = wrongType("a flag", v);
-      } else if (key == "tag") {
+      } else if (isKey(key, "tag")) {
         if (v.IsString()) o.setTag(std::string(sv(v)));
         else problem = wrongType("a string", v);
-      } else if (key == "layer") {
+      } else if (isKey(key, "layer")) {
         if (v.IsInt() && v.GetInt() >= 0 && v.GetInt() <= 31) o.setLayer(v.GetInt());
         else problem = "a layer is a whole number from 0 to 31";
-      } else if (key == "position" || key == "rotation" || key == "scale") {
+      } else if (isKey(key, "position") || isKey(key, "rotation") || isKey(key, "scale")) {
         Vec3 x(0.0f);
         if (readFloats(&x[0], 3, v, problem)) {
-          if (key == "position") o.setLocalPosition(x);
-          else if (key == "rotation") o.setLocalRotation(eulerToQuat(x));
+          if (isKey(key, "position")) o.setLocalPosition(x);
+          else if (isKey(key, "rotation")) o.setLocalRotation(eulerToQuat(x));
           else o.setLocalScale(x);
         }
-      } else if (key == "components") {
+      } else if (isKey(key, "components")) {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
         } else {
           o.reserveComponents(o.components().size() + v.Size());
           for (const auto& c : v.GetArray()) buildComponent(c, o);
         }
-      } else if (key == "children") {
+      } else if (isKey(key, "children")) {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
         } else {
@@ -248,9 +248,9 @@ class Builder : public LoadContext {
       valueOf.assign(info.fields.size(), {});
       for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
         std::string_view key = sv(m->name);
-        if (key == "type") continue;
+        if (isKey(key, "type")) continue;
         at(m->value);
-        if (key == "enabled") {
+        if (isKey(key, "enabled")) {
           if (m->value.IsBool()) setEnabledQuietly(c, m->value.GetBool());
           else fieldError("enabled", wrongType("a flag", m->value));
           continue;
@@ -269,7 +269,7 @@ class Builder : public LoadContext {
           at(node);
           if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
         }
-        if (f.labelled) f.label(c);
+        f.label(c);
       }
       if (info.check) info.check(c, *this);
     }
