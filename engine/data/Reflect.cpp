@@ -32,8 +32,6 @@ const OperationInfo* ClassInfo::scanOperations(std::string_view n) const {
   return nullptr;
 }
 
-constinit RegistryHolder theClassRegistry;
-
 const ClassInfo& ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
   info->indexNames();
   classes_.push_back(std::move(info));

@@ -299,8 +299,12 @@ class ClassBinder {
 
 class ClassRegistry {
  public:
-  // Made before any file's initialisers run, so classes may register from them in any order.
-  static ClassRegistry& instance();
+  // Made by the first class to register, from whichever file's initialiser runs first; never
+  // destroyed, as classes are looked up until the very end (a scene freed at exit).
+  static ClassRegistry& instance() {
+    if (!instance_) [[unlikely]] instance_ = new ClassRegistry();
+    return *instance_;
+  }
 
   template <class C>
   const ClassInfo& add(const char* name) {
@@ -321,21 +325,12 @@ class ClassRegistry {
   std::vector<const ClassInfo*> all() const;
 
  private:
-  constexpr ClassRegistry() = default;
+  ClassRegistry() = default;
   const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
   std::vector<std::unique_ptr<ClassInfo>> classes_;
   NameIndex byName_;  // the first class of a name stands
-  friend union RegistryHolder;
+  static inline ClassRegistry* instance_ = nullptr;
 };
-
-// Never destroyed: classes are looked up until the very end (a scene freed at exit).
-union RegistryHolder {
-  ClassRegistry registry;
-  constexpr RegistryHolder() : registry() {}
-  ~RegistryHolder() {}
-};
-extern constinit RegistryHolder theClassRegistry;
-inline ClassRegistry& ClassRegistry::instance() { return theClassRegistry.registry; }
 
 // Calls a described operation on a component; throws SceneDataError when it has none or it
 // takes arguments.

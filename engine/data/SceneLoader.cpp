@@ -65,7 +65,7 @@ std::vector<std::string_view> keysOf(const Map& map) {
 
 std::string nearestObjectPath(const Scene& scene, std::string_view path) {
   std::string out;
-  const std::vector<std::unique_ptr<SceneObject>>* level = &scene.roots();
+  const ObjectList* level = &scene.roots();
   bool changed = false;
   for (size_t start = 0; start <= path.size();) {
     size_t slash = path.find('/', start);
@@ -160,7 +160,7 @@ class Builder : public LoadContext {
         if (v.IsBool()) o.setActiveQuietly(v.GetBool());
         else problem = wrongType("a flag", v);
       } else if (isKey(key, "tag")) {
-        if (v.IsString()) o.setTag(std::string(sv(v)));
+        if (v.IsString()) o.setTag(sv(v));
         else problem = wrongType("a string", v);
       } else if (isKey(key, "layer")) {
         if (v.IsInt() && v.GetInt() >= 0 && v.GetInt() <= 31) o.setLayer(v.GetInt());
