@@ -459,7 +459,7 @@ TapeValue TapeValue::operator[](rapidjson::SizeType i) const {
 TapeMemberIterator TapeValue::FindMember(std::string_view name) const {
   TapeMemberIterator m = MemberBegin(), e = MemberEnd();
   for (; m != e; ++m)
-    if (tape_->stringAt(m->name.at_) == name) break;
+    if (m->name.GetStringLength() == name.size() && tape_->stringAt(m->name.at_) == name) break;
   return m;
 }
 

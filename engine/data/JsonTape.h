@@ -16,6 +16,7 @@
 // End markers of iteration read nothing; Size() of a container reads to its end.
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -61,6 +62,10 @@ class TapeValue {
   TapeMemberIterator MemberBegin() const;
   TapeMemberIterator MemberEnd() const;
   TapeMemberIterator FindMember(std::string_view name) const;
+  // A name written in the code: its length known where this is inlined, the bytes compared
+  // without a call.
+  template <size_t N>
+  TapeMemberIterator FindMember(const char (&name)[N]) const;
 
   // The same value in RapidJSON's DOM, for the readers that take only that. It lives as long
   // as the tape's current reading.
@@ -296,6 +301,15 @@ inline std::string_view JsonTape::stringAt(uint32_t at) const {
   const auto kind = t.word & JsonTape::kKindMask;
   if (kind != rapidjson::kObjectType && kind != rapidjson::kArrayType) return at_ + 1;
   return t.at != 0 ? t.at : tape_->readToEnd(at_);
+}
+
+template <size_t N>
+inline TapeMemberIterator TapeValue::FindMember(const char (&name)[N]) const {
+  const size_t n = std::char_traits<char>::length(name);
+  TapeMemberIterator m = MemberBegin(), e = MemberEnd();
+  for (; m != e; ++m)
+    if (m->name.GetStringLength() == n && std::memcmp(m->name.GetString(), name, n) == 0) break;
+  return m;
 }
 
 [[gnu::always_inline]] inline bool TapeArrayIterator::operator==(const TapeArrayIterator& o) const {
