@@ -25,11 +25,13 @@ inline bool isBlank(char c) {
   return u <= ' ' && ((uint64_t{1} << u) & (uint64_t{1} << ' ' | 1u << '\n' | 1u << '\r' | 1u << '\t')) != 0;
 }
 
-// The first byte of [p, end) that is not a blank, or `end`. Scene files are indented: most
-// blanks are a line break and a run of spaces, and the spaces go sixteen at a time.
+// The first byte of [p, end) that is not a blank, or `end`. Most calls meet no blank, or
+// the one space after a colon; scene files are indented, so most other runs are a line
+// break and spaces, and the spaces go sixteen at a time.
 inline const char* skipBlanks(const char* p, const char* end) {
+  if (p == end || static_cast<unsigned char>(*p) > ' ') return p;
   while (p != end && isBlank(*p)) {
-    ++p;
+    if (++p != end && static_cast<unsigned char>(*p) > ' ') return p;
 #ifdef __SSE2__
     const __m128i space = _mm_set1_epi8(' ');
     for (; end - p >= 16; p += 16) {

@@ -78,7 +78,7 @@ constexpr size_t kKeptBytes = 1u << 20;
 
 }  // namespace
 
-JsonTape::JsonTape() { open_.reserve(json::kMaxDepth); }
+JsonTape::JsonTape() { open_.resize(json::kMaxDepth); }
 JsonTape::~JsonTape() = default;
 
 void JsonTape::trim() {
@@ -95,8 +95,7 @@ bool JsonTape::read(std::string_view text, size_t sliceBytes) {
   tokens_.clear();
   numbers_.clear();
   escaped_.clear();
-  open_.clear();
-  keys_.clear();
+  depth_ = 0;
   materialized_.reset();
   sliceBytes_ = std::max<size_t>(sliceBytes, 1);
   p_ = json::skipBlanks(text.data(), text.data() + text.size());
@@ -144,6 +143,7 @@ bool JsonTape::readToEndOrPast(uint32_t container, uint32_t at) const {
 bool JsonTape::slice() {
   const char* const end = text_.data() + text_.size();
   const char* p = p_;
+  // Never passed in the last slice: the reading goes on to the end.
   const char* const stop = static_cast<size_t>(end - p) > sliceBytes_ ? p + sliceBytes_ : end;
   switch (step_) {
     case Step::kValue: goto value;
@@ -200,18 +200,18 @@ key:
   goto value;
 
 next:
-  if (open_.empty()) {
+  if (depth_ == 0) {
     if (json::skipBlanks(p, end) != end) return refuse();
     step_ = Step::kDone;
     return true;
   }
-  if (p >= stop && stop != end) {
+  if (p > stop) {
     p_ = p;
     step_ = Step::kNext;
     return true;
   }
   {
-    Open& o = open_.back();
+    Open& o = open_[depth_ - 1];
     ++o.count;
     p = json::skipBlanks(p, end);
     if (p == end) return refuse();
@@ -227,37 +227,37 @@ next:
   }
 }
 
-bool JsonTape::open(rapidjson::Type kind) {
-  if (open_.size() == json::kMaxDepth) return false;
-  open_.push_back({static_cast<uint32_t>(tokens_.size()), 0, static_cast<uint32_t>(keys_.size()),
-                   kind == rapidjson::kObjectType});
+inline bool JsonTape::open(rapidjson::Type kind) {
+  if (depth_ == json::kMaxDepth) return false;
+  open_[depth_++] = {static_cast<uint32_t>(tokens_.size()), 0, 0, kind == rapidjson::kObjectType};
   push(kind);
   return true;
 }
 
-bool JsonTape::close() {
-  const Open o = open_.back();
-  open_.pop_back();
+inline bool JsonTape::close() {
+  const Open& o = open_[--depth_];
   Token& t = tokens_[o.token];
   t.at = static_cast<uint32_t>(tokens_.size());
   t.word |= o.count << kSizeShift;
-  keys_.resize(o.firstKey);
   return !o.object || o.count <= kComparedKeys || keysDiffer(o.token);
 }
 
-// The key just read against those before it in its object, by length and first byte first.
-// An object of more keys is checked once, sorted, when it closes.
+// The key just read against those before it in its object, only when its hash bit is taken
+// already. An object of more keys is checked once, sorted, when it closes.
 inline bool JsonTape::newKey() {
-  const Open& o = open_.back();
+  Open& o = open_[depth_ - 1];
   if (o.count >= kComparedKeys) return true;
   const uint32_t k = static_cast<uint32_t>(tokens_.size() - 1);
-  const uint32_t word = tokens_[k].word;
-  for (size_t i = o.firstKey; i < keys_.size(); ++i) {
-    if (tokens_[keys_[i]].word >> kSizeShift != word >> kSizeShift) continue;
-    const std::string_view a = stringAt(keys_[i]), b = stringAt(k);
-    if (a.empty() || (a[0] == b[0] && a == b)) return false;
+  const std::string_view key = stringAt(k);
+  const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+  const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+  const uint64_t bit = uint64_t{1} << ((key.size() * 7 + first + last * 3) & 63);
+  if ((o.keyBits & bit) == 0) {
+    o.keyBits |= bit;
+    return true;
   }
-  keys_.push_back(k);
+  for (uint32_t i = o.token + 1; i != k; i = TapeValue(*this, i + 1).end())
+    if (stringAt(i) == key) return false;
   return true;
 }
 
@@ -450,6 +450,7 @@ bool JsonTape::number(const char*& p, const char* end) {
 // --- TapeValue
 
 TapeValue TapeValue::operator[](rapidjson::SizeType i) const {
+  tape_->endOf(at_);
   uint32_t at = at_ + 1;
   for (; i > 0; --i) at = TapeValue(*tape_, at).end();
   return {*tape_, at};
@@ -458,7 +459,7 @@ TapeValue TapeValue::operator[](rapidjson::SizeType i) const {
 TapeMemberIterator TapeValue::FindMember(std::string_view name) const {
   TapeMemberIterator m = MemberBegin(), e = MemberEnd();
   for (; m != e; ++m)
-    if (tape_->stringAt(m->name.at_) == name) break;
+    if (m->name.GetStringLength() == name.size() && tape_->stringAt(m->name.at_) == name) break;
   return m;
 }
 

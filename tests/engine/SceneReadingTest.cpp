@@ -337,18 +337,28 @@ TEST(JsonTape, ReadLazilyItGivesWhatAWholeReadingGivesInAnyOrder) {
 }
 
 // A string read early stays valid while the reading goes on: escaped strings are copies in
-// one buffer, which later escapes append to.
+// one buffer, which later escapes append to. A list's size is at hand once it is read.
 TEST(JsonTape, StringsReadEarlyStayValidAsTheReadingGoesOn) {
   const std::string text = bigScene(200);
   JsonTape tape;
   ASSERT_TRUE(tape.read(text, 64));
-  const TapeValue group = tape.root().FindMember("objects")->value[0];
-  const TapeValue name = group.FindMember("children")->value[0].FindMember("name")->value;
+  auto first = [](const TapeValue& list) {
+    const TapeArray entries = list.GetArray();
+    EXPECT_TRUE(entries.begin() != entries.end());
+    return *entries.begin();
+  };
+  const TapeValue objects = tape.root().FindMember("objects")->value;
+  const TapeValue group = first(objects);
+  const TapeValue name = first(group.FindMember("children")->value).FindMember("name")->value;
   const std::string_view early(name.GetString(), name.GetStringLength());
   ASSERT_EQ(early, "O\xc3\xa9" "0");
+  EXPECT_FALSE(objects.SizeKnown());  // only by reading the whole list
+  EXPECT_TRUE(name.SizeKnown());
   copied(tape.root());
   EXPECT_EQ(early, "O\xc3\xa9" "0");
   EXPECT_EQ(std::string_view(group.FindMember("name")->value.GetString(), 2), "G0");
+  EXPECT_TRUE(objects.SizeKnown());
+  EXPECT_EQ(objects.Size(), 200u);
 }
 
 // What the tape refuses far into a file is found only when the walk gets there: the
