@@ -28,6 +28,9 @@ void CopyMap::seal() {
             [](const Pair& a, const Pair& b) { return std::less<>()(a.original, b.original); });
 }
 
+static_assert(labelsNothing<float>() && labelsNothing<std::string>() && !labelsNothing<BoundOperation>() &&
+              !labelsNothing<Ref<SceneObject>>() && !labelsNothing<std::vector<float>>());
+
 std::string wrongTypeText(const char* expected, const char* got) {
   return std::string("wrong type: expected ") + expected + ", got " + got;
 }
@@ -36,30 +39,21 @@ const std::string& classNameOf(const void* classInfo) {
   return static_cast<const ClassInfo*>(classInfo)->name;
 }
 
-template <class V>
-bool readFloats(float* out, int n, const V& v, std::string& error, int least) {
-  if (least <= 0) least = n;
-  const int size = v.IsArray() ? static_cast<int>(v.Size()) : -1;
-  if (size < least || size > n) {
-    std::string wanted = least == n ? std::to_string(n) : std::to_string(least) + " or " + std::to_string(n);
-    error = "wrong type: expected a list of " + wanted + " numbers, got " +
-            (v.IsArray() ? "a list of " + std::to_string(size) : std::string(jsonTypeName(v.GetType())));
+bool wrongFloatList(int n, int least, int size, const char* typeName, std::string& error) {
+  std::string wanted = least == n ? std::to_string(n) : std::to_string(least) + " or " + std::to_string(n);
+  error = "wrong type: expected a list of " + wanted + " numbers, got " +
+          (size >= 0 ? "a list of " + std::to_string(size) : std::string(typeName));
+  return false;
+}
+
+bool wrongFloatEntry(int i, bool number, double value, std::string& error) {
+  if (!number) {
+    error = "wrong type: entry " + std::to_string(i) + " must be a number";
     return false;
   }
-  int i = 0;
-  for (const auto& entry : v.GetArray()) {
-    if (!entry.IsNumber()) {
-      error = "wrong type: entry " + std::to_string(i) + " must be a number";
-      return false;
-    }
-    if (!readFloat(out[i], entry, error)) {
-      error = "entry " + std::to_string(i) + ": " + error;
-      return false;
-    }
-    ++i;
-  }
-  for (; i < n; ++i) out[i] = 0.0f;
-  return true;
+  tooLargeForFloat(value, error);
+  error = "entry " + std::to_string(i) + ": " + error;
+  return false;
 }
 
 bool tooLargeForFloat(double value, std::string& error) {
@@ -241,7 +235,6 @@ void FieldTraits<SceneEvent>::write(const SceneEvent& v, JsonWriter& w) {
 
 // Every reader above takes both kinds of value.
 #define TAPSTORY_READERS(V)                                                                                   \
-  template bool readFloats<V>(float*, int, const V&, std::string&, int);                                      \
   template bool bindOperation<V>(LoadContext&, std::string_view, const V*, BoundOperation&, std::string&);    \
   template bool FieldTraits<Ref<SceneObject>>::read<V>(Ref<SceneObject>&, const V&, LoadContext&, std::string&); \
   template bool FieldTraits<Sprite>::read<V>(Sprite&, const V&, LoadContext&, std::string&);                   \

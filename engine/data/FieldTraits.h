@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/List.h"
@@ -84,16 +85,40 @@ void copyField(T& to, const T& from, const CopyMap& map) {
   else to = from;
 }
 
-// Reads a list of `least` to `n` numbers (missing ones are 0; least 0 means n), each finite
-// as a float.
-template <class V>
-bool readFloats(float* out, int n, const V& v, std::string& error, int least = 0);
 // Reads a number that must stay finite as a float.
 bool tooLargeForFloat(double value, std::string& error);  // says so; false
 template <class V>
 bool readFloat(float& out, const V& v, std::string& error) {
   out = static_cast<float>(v.GetDouble());
   return std::isfinite(out) || tooLargeForFloat(v.GetDouble(), error);
+}
+
+// What readFloats says when the value is not a list of the right length (`size` -1: not a
+// list), or entry `i` is not a number or too large; false.
+[[gnu::cold]] bool wrongFloatList(int n, int least, int size, const char* typeName, std::string& error);
+[[gnu::cold]] bool wrongFloatEntry(int i, bool number, double value, std::string& error);
+
+// Reads a list of `least` to `n` numbers (missing ones are 0; least 0 means n), each finite
+// as a float. Every position, rotation, scale, size and colour of a scene comes through here.
+template <class V>
+[[gnu::always_inline]] inline bool readFloats(float* out, int n, const V& v, std::string& error, int least = 0) {
+  if (least <= 0) least = n;
+  const bool list = v.IsArray();
+  const int size = list ? static_cast<int>(v.Size()) : -1;
+  if (size < least || size > n) [[unlikely]]
+    return wrongFloatList(n, least, size, list ? "" : jsonTypeName(v.GetType()), error);
+  int i = 0;
+  for (const auto& entry : v.GetArray()) {
+    if (!entry.IsNumber()) [[unlikely]]
+      return wrongFloatEntry(i, false, 0.0, error);
+    const double d = entry.GetDouble();
+    out[i] = static_cast<float>(d);
+    if (!std::isfinite(out[i])) [[unlikely]]
+      return wrongFloatEntry(i, true, d, error);
+    ++i;
+  }
+  for (; i < n; ++i) out[i] = 0.0f;
+  return true;
 }
 
 
@@ -103,6 +128,16 @@ struct ScalarTraitsBase {
   template <class T>
   static void label(T&, const char*) {}
 };
+
+// Whether labelling a value of T does nothing (its kind keeps ScalarTraitsBase's label), so
+// that the loader need not call it for every field it reads.
+template <class T>
+constexpr bool labelsNothing() {
+  if constexpr (requires { &FieldTraits<T>::template label<T>; })
+    return &FieldTraits<T>::template label<T> == &ScalarTraitsBase::template label<T>;
+  else
+    return false;
+}
 
 template <>
 struct FieldTraits<bool> : ScalarTraitsBase {
@@ -211,7 +246,13 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr bool resolves = true;
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return ClassOf<C>::info ? classNameOf(ClassOf<C>::info) : "component"; }
-  static bool accepts(const Component* c) { return dynamic_cast<const C*>(c) != nullptr; }
+  // Most references name a component of the field's own class, told apart without the
+  // walk of a dynamic_cast.
+  static C* cast(Component* c) {
+    if (&typeid(*c) == &typeid(C)) return static_cast<C*>(c);
+    return dynamic_cast<C*>(c);
+  }
+  static bool accepts(const Component* c) { return cast(const_cast<Component*>(c)) != nullptr; }
   template <class V>
   static bool read(Ref<C>& out, const V& v, LoadContext& ctx, std::string& error) {
     if (!v.IsString()) return (error = wrongType("a path", v), false);
@@ -219,7 +260,7 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     Component* c = ctx.resolveComponent({v.GetString(), v.GetStringLength()}, &accepts,
                                         wanted.c_str(), error);
     if (!c) return false;
-    out = Ref<C>(dynamic_cast<C*>(c));
+    out = Ref<C>(cast(c));
     return true;
   }
   static void write(const Ref<C>& v, JsonWriter& w) { writeComponentRef(v.tryGet(), w); }

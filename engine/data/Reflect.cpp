@@ -13,75 +13,30 @@ const FieldInfo* ClassInfo::field(std::string_view n) const {
   return i == kNoField ? nullptr : fields[i].get();
 }
 
-namespace {
-// Names of fields and classes differ in length or at their ends: a hash of those three is
-// enough, and costs the same for a long name as for a short one.
-uint64_t nameHash(std::string_view n) {
-  if (n.empty()) return 0;
-  auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(n[i])); };
-  const uint64_t ends = byte(0) | byte(n.size() - 1) << 8 | byte(n.size() / 2) << 16 | n.size() << 24;
-  return (ends * 0x9E3779B97F4A7C15ull) >> 32;
-}
-}  // namespace
-
-size_t ClassInfo::fieldIndex(std::string_view n) const {
-  if (fieldTable.empty()) {  // described outside the registry
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (fields[i]->name == n) return i;
-    return kNoField;
-  }
-  const size_t mask = fieldTable.size() - 1;
-  for (size_t slot = nameHash(n) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t entry = fieldTable[slot];
-    if (entry == 0) return kNoField;
-    if (fields[entry - 1]->name == n) return entry - 1;
-  }
+size_t ClassInfo::scanFields(std::string_view n) const {
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i]->name == n) return i;
+  return kNoField;
 }
 
-void ClassInfo::indexFields() {
-  size_t size = 4;
-  while (size < 2 * fields.size()) size *= 2;
-  fieldTable.assign(size, 0);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    size_t slot = nameHash(fields[i]->name) & (size - 1);
-    while (fieldTable[slot] != 0) slot = (slot + 1) & (size - 1);
-    fieldTable[slot] = static_cast<uint32_t>(i + 1);
-  }
+void ClassInfo::indexNames() {
+  fieldNames.clear();
+  for (size_t i = 0; i < fields.size(); ++i) fieldNames.add(fields[i]->name, static_cast<uint32_t>(i));
+  operationNames.clear();
+  for (size_t i = 0; i < operations.size(); ++i) operationNames.add(operations[i].name, static_cast<uint32_t>(i));
 }
 
-const OperationInfo* ClassInfo::operation(std::string_view n) const {
+const OperationInfo* ClassInfo::scanOperations(std::string_view n) const {
   for (const auto& op : operations)
     if (op.name == n) return &op;
   return nullptr;
 }
 
-ClassRegistry& ClassRegistry::instance() {
-  static ClassRegistry registry;
-  return registry;
-}
-
 const ClassInfo& ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
-  info->indexFields();
+  info->indexNames();
   classes_.push_back(std::move(info));
-  // Classes register before main: the table is made again for each, at most half full.
-  size_t size = 16;
-  while (size < 2 * classes_.size()) size *= 2;
-  byName_.assign(size, nullptr);
-  for (const auto& c : classes_) {
-    size_t slot = nameHash(c->name) & (size - 1);
-    while (byName_[slot] && byName_[slot]->name != c->name) slot = (slot + 1) & (size - 1);
-    if (!byName_[slot]) byName_[slot] = c.get();  // the first of a name stands, as it did
-  }
+  byName_.add(classes_.back()->name, static_cast<uint32_t>(classes_.size() - 1));
   return *classes_.back();
-}
-
-const ClassInfo* ClassRegistry::find(std::string_view name) const {
-  if (byName_.empty()) return nullptr;
-  const size_t mask = byName_.size() - 1;
-  for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
-    const ClassInfo* c = byName_[slot];
-    if (!c || c->name == name) return c;
-  }
 }
 
 std::vector<const ClassInfo*> ClassRegistry::all() const {

@@ -26,6 +26,7 @@
 
 #include "engine/data/FieldTraits.h"
 #include "engine/data/JsonTape.h"
+#include "engine/data/NameIndex.h"
 #include "engine/scene/Component.h"
 #include "engine/trace/Trace.h"
 
@@ -47,8 +48,13 @@ struct FieldInfo {
   virtual void load(Component& c, const JsonValue& value, LoadContext& ctx) const = 0;
   virtual void load(Component& c, const TapeValue& value, LoadContext& ctx) const = 0;
   virtual void save(const Component& c, JsonWriter& out) const = 0;
-  // Names every Ref of the field after it, for run-time error messages.
-  virtual void label(Component& c) const = 0;
+  // Names every Ref of the field after it, for run-time error messages. Called for every
+  // field a load reads: most kinds hold no Ref, and skip the call.
+  void label(Component& c) const {
+    if (labelled) labelRefs(c);
+  }
+  bool labelled = true;
+  virtual void labelRefs(Component& c) const = 0;
   // Copies the value from a template's prototype to its copy (references re-pointed).
   virtual void copy(const Component& from, Component& to, const CopyMap& map) const = 0;
 };
@@ -69,7 +75,7 @@ struct OperationInfo {
 
 struct ClassInfo {
   std::string name;
-  std::function<std::unique_ptr<Component>()> create;
+  std::unique_ptr<Component> (*create)() = nullptr;
   std::vector<std::unique_ptr<FieldInfo>> fields;
   std::vector<OperationInfo> operations;
   // Checks what no single field can (names that refer to one another), once every field is
@@ -77,15 +83,29 @@ struct ClassInfo {
   std::function<void(Component&, LoadContext&)> check;
 
   const FieldInfo* field(std::string_view n) const;
-  const OperationInfo* operation(std::string_view n) const;
+  // Every operation a scene binds by name is looked up here.
+  const OperationInfo* operation(std::string_view n) const {
+    if (operationNames.empty()) return scanOperations(n);
+    const uint32_t i = operationNames.find(n);
+    return i == NameIndex::kNone ? nullptr : &operations[i];
+  }
 
   // The place of field `n` in `fields`, or kNoField. Every key of a scene file's component
-  // is looked up here, so registration hashes the names once into a table of places.
+  // is looked up here, so registration indexes the names once.
   static constexpr size_t kNoField = static_cast<size_t>(-1);
-  size_t fieldIndex(std::string_view n) const;
-  void indexFields();
-  // Open addressing, a power of two long, at most half full: place + 1, or 0 for none.
-  std::vector<uint32_t> fieldTable;
+  size_t fieldIndex(std::string_view n) const {
+    if (fieldNames.empty()) return scanFields(n);
+    const uint32_t i = fieldNames.find(n);
+    return i == NameIndex::kNone ? kNoField : i;
+  }
+  // Indexes the names of the fields and operations, once they are all described.
+  void indexNames();
+  // Empty for a class described outside the registry.
+  NameIndex fieldNames, operationNames;
+
+ private:
+  size_t scanFields(std::string_view n) const;
+  const OperationInfo* scanOperations(std::string_view n) const;
 };
 
 // Filled at registration; lets code find the ClassInfo of a C++ type.
@@ -106,6 +126,7 @@ class ClassBinder {
     f->kind = FieldTraits<T>::kind();
     f->required = FieldTraits<T>::requiredByDefault;
     f->resolves = resolvesNames<T>();
+    f->labelled = !labelsNothing<T>();
     f->member = member;
     info_.fields.push_back(std::move(f));
     return *this;
@@ -269,7 +290,7 @@ class ClassBinder {
     void save(const Component& c, JsonWriter& out) const override {
       FieldTraits<T>::write(static_cast<const C&>(c).*member, out);
     }
-    void label(Component& c) const override {
+    void labelRefs(Component& c) const override {
       FieldTraits<T>::label(static_cast<C&>(c).*member, name.c_str());
     }
     void copy(const Component& from, Component& to, const CopyMap& map) const override {
@@ -281,7 +302,12 @@ class ClassBinder {
 
 class ClassRegistry {
  public:
-  static ClassRegistry& instance();
+  // Made by the first class to register, from whichever file's initialiser runs first; never
+  // destroyed, as classes are looked up until the very end (a scene freed at exit).
+  static ClassRegistry& instance() {
+    if (!instance_) [[unlikely]] instance_ = new ClassRegistry();
+    return *instance_;
+  }
 
   template <class C>
   const ClassInfo& add(const char* name) {
@@ -294,15 +320,19 @@ class ClassRegistry {
     return insert(std::move(info));
   }
 
-  const ClassInfo* find(std::string_view name) const;
+  // Every component of a scene file looks its class up here by name.
+  const ClassInfo* find(std::string_view name) const {
+    const uint32_t i = byName_.find(name);
+    return i == NameIndex::kNone ? nullptr : classes_[i].get();
+  }
   std::vector<const ClassInfo*> all() const;
 
  private:
+  ClassRegistry() = default;
   const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
   std::vector<std::unique_ptr<ClassInfo>> classes_;
-  // Every component of a scene file looks its class up by name: hashed, not scanned (open
-  // addressing, a power of two long).
-  std::vector<const ClassInfo*> byName_;
+  NameIndex byName_;  // the first class of a name stands
+  static inline ClassRegistry* instance_ = nullptr;
 };
 
 // Calls a described operation on a component; throws SceneDataError when it has none or it

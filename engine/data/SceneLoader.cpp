@@ -74,7 +74,7 @@ std::vector<std::string_view> keysOf(const Map& map) {
 
 std::string nearestObjectPath(const Scene& scene, std::string_view path) {
   std::string out;
-  const std::vector<std::unique_ptr<SceneObject>>* level = &scene.roots();
+  const ObjectList* level = &scene.roots();
   bool changed = false;
   for (size_t start = 0; start <= path.size();) {
     size_t slash = path.find('/', start);
@@ -161,7 +161,7 @@ class Builder : public LoadContext {
     path += name;
     if (!parent && !asTemplateRoot) rootNames_.push_back(name);
 
-    SceneObject& o = parent ? parent->addChild(std::string(name)) : addRoot(std::string(name), asTemplateRoot);
+    SceneObject& o = parent ? parent->addChild(name) : addRoot(name, asTemplateRoot);
     if (made) *made = &o;
     const bool slashed = name.find('/') != std::string_view::npos;
     std::pair<size_t, size_t> ownLate{0, 0};  // what its components left for later, in late_
@@ -171,24 +171,24 @@ class Builder : public LoadContext {
       std::string_view key = sv(m->name);
       const V& v = m->value;
       std::string problem;
-      if (key == "name") continue;
-      if (key == "active") {
+      if (isKey(key, "name")) continue;
+      if (isKey(key, "active")) {
         if (v.IsBool()) o.setActiveQuietly(v.GetBool());
         else problem = wrongType("a flag", v);
-      } else if (key == "tag") {
-        if (v.IsString()) o.setTag(std::string(sv(v)));
+      } else if (isKey(key, "tag")) {
+        if (v.IsString()) o.setTag(sv(v));
         else problem = wrongType("a string", v);
-      } else if (key == "layer") {
+      } else if (isKey(key, "layer")) {
         if (v.IsInt() && v.GetInt() >= 0 && v.GetInt() <= 31) o.setLayer(v.GetInt());
         else problem = "a layer is a whole number from 0 to 31";
-      } else if (key == "position" || key == "rotation" || key == "scale") {
+      } else if (isKey(key, "position") || isKey(key, "rotation") || isKey(key, "scale")) {
         Vec3 x(0.0f);
         if (readFloats(&x[0], 3, v, problem)) {
-          if (key == "position") o.setLocalPosition(x);
-          else if (key == "rotation") o.setLocalRotation(eulerToQuat(x));
+          if (isKey(key, "position")) o.setLocalPosition(x);
+          else if (isKey(key, "rotation")) o.setLocalRotation(eulerToQuat(x));
           else o.setLocalScale(x);
         }
-      } else if (key == "components") {
+      } else if (isKey(key, "components")) {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
         } else {
@@ -197,7 +197,7 @@ class Builder : public LoadContext {
           for (const auto& c : v.GetArray()) buildComponent(c, o);
           ownLate.second = late_.size();
         }
-      } else if (key == "children") {
+      } else if (isKey(key, "children")) {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
         } else {
@@ -284,9 +284,9 @@ class Builder : public LoadContext {
     valueOf.assign(info.fields.size(), {});
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
-      if (key == "type") continue;
+      if (isKey(key, "type")) continue;
       at(m->value);
-      if (key == "enabled") {
+      if (isKey(key, "enabled")) {
         if (m->value.IsBool()) setEnabledQuietly(c, m->value.GetBool());
         else fieldError("enabled", wrongType("a flag", m->value));
         continue;
@@ -456,22 +456,22 @@ class Builder : public LoadContext {
   }
 
   Sprite sprite(std::string_view name, std::string& err) override {
-    auto it = scene_.sprites.find(name);
-    if (it == scene_.sprites.end()) {
+    const auto* found = spriteIndex_.find(scene_.sprites, name);
+    if (!found) {
       err = "unknown sprite '" + std::string(name) + "' (not in assets.sprites)" + didYouMean(name, keysOf(scene_.sprites));
       return {};
     }
-    return Sprite{it->second};
+    return Sprite{*found};
   }
 
   Material material(std::string_view name, std::string& err) override {
-    auto it = scene_.materials.find(name);
-    if (it == scene_.materials.end()) {
+    const auto* found = materialIndex_.find(scene_.materials, name);
+    if (!found) {
       err = "unknown material '" + std::string(name) + "' (not in assets.materials)" +
             didYouMean(name, keysOf(scene_.materials));
       return {};
     }
-    return Material{it->second};
+    return Material{*found};
   }
 
   bool resolveTemplate(std::string_view name, TemplateRef& out, std::string& err) override {
@@ -500,7 +500,7 @@ class Builder : public LoadContext {
   bool nearbyPaths = false;  // see nearby()
 
  private:
-  SceneObject& addRoot(const std::string& name, bool asTemplateRoot) {
+  SceneObject& addRoot(std::string_view name, bool asTemplateRoot) {
     if (!asTemplateRoot) return scene_.addRoot(name);
     scratch.push_back(std::make_unique<SceneObject>(scene_, name));
     scratch.back()->markDetached();
@@ -612,6 +612,8 @@ class Builder : public LoadContext {
   std::vector<std::string_view> names_;
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
+  KeyIndex<decltype(Scene::sprites)> spriteIndex_;
+  KeyIndex<decltype(Scene::materials)> materialIndex_;
 };
 
 // What the textures of one scene take once decoded (RGBA, 4 bytes a pixel); each file once.

@@ -38,9 +38,9 @@ PhysicsWorld& Scene::physics() {
   return *physics_;
 }
 
-SceneObject& Scene::addRoot(std::string name) {
+SceneObject& Scene::addRoot(std::string_view name) {
   closeRootGapsWhenSparse();
-  roots_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+  roots_.push_back(std::make_unique<SceneObject>(*this, name));
   roots_.back()->slot_ = roots_.size() - 1;
   return *roots_.back();
 }

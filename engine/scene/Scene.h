@@ -36,11 +36,11 @@ class Scene {
   // Position in the build's scene list (-1 for the scene of objects kept across loads).
   int index() const { return index_; }
 
-  const std::vector<std::unique_ptr<SceneObject>>& roots() const {
+  const ObjectList& roots() const {
     if (rootHoles_) closeRootGaps();
     return roots_;
   }
-  SceneObject& addRoot(std::string name);
+  SceneObject& addRoot(std::string_view name);
   // A path of names from the scene root ("Canvas/Win/Continue"), or nullptr.
   SceneObject* find(std::string_view path) const;
   // Active objects with the tag, in scene order (depth first, children in order).
@@ -127,7 +127,7 @@ class Scene {
   uint64_t nextOrder_ = 0;
   std::unique_ptr<TweenRunner> tweens_;
   // A root destroyed or moved away leaves a gap, closed at the next look at the roots.
-  mutable std::vector<std::unique_ptr<SceneObject>> roots_;
+  mutable ObjectList roots_;
   mutable size_t rootHoles_ = 0;
   SlotList<SceneScript, &Component::listSlot_> scripts_;        // creation order
   SlotList<SceneScript, &Component::startSlot_> pendingStart_;  // created, not yet started

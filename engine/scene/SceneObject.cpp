@@ -6,7 +6,7 @@
 
 namespace ts {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+SceneObject::SceneObject(Scene& scene, std::string_view name) : scene_(&scene), name_(name) {}
 
 SceneObject::~SceneObject() {
   if (tweens_) scene_->engine().forgetTweensOf(*this);
@@ -136,10 +136,10 @@ Component* SceneObject::component(std::string_view className, int index) const {
   return nullptr;
 }
 
-SceneObject& SceneObject::addChild(std::string name) {
+SceneObject& SceneObject::addChild(std::string_view name) {
   // Gaps of destroyed children close before they outnumber the children (amortised O(1)).
   if (childHoles_ > 16 && childHoles_ * 2 >= children_.size()) closeChildGaps();
-  auto child = std::make_unique<SceneObject>(*scene_, std::move(name));
+  auto child = std::make_unique<SceneObject>(*scene_, name);
   child->parent_ = this;
   child->detached_ = detached_;
   child->slot_ = children_.size();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Pool.h"
 #include "engine/core/Ref.h"
 #include "engine/data/Reflect.h"
 #include "engine/scene/Component.h"
@@ -18,10 +19,17 @@
 namespace ts {
 
 class Scene;
+class SceneObject;
+
+// The children and components of an object, in blocks of the runtime's free lists: a load
+// makes one list of each for most objects, which the allocator's search would cost more
+// than the rest of the object.
+using ObjectList = std::vector<std::unique_ptr<SceneObject>, pool::Allocator<std::unique_ptr<SceneObject>>>;
+using ComponentList = std::vector<std::unique_ptr<Component>, pool::Allocator<std::unique_ptr<Component>>>;
 
 class SceneObject : public Tracked {
  public:
-  SceneObject(Scene& scene, std::string name);
+  SceneObject(Scene& scene, std::string_view name);
   ~SceneObject() override;
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -32,7 +40,7 @@ class SceneObject : public Tracked {
   Scene& scene() const { return *scene_; }
 
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  void setTag(std::string_view tag) { tag_.assign(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void setLayer(int layer);
@@ -47,7 +55,7 @@ class SceneObject : public Tracked {
   double shownAt() const { return shownAt_; }
 
   SceneObject* parent() const { return parent_; }
-  const std::vector<std::unique_ptr<SceneObject>>& children() const {
+  const ObjectList& children() const {
     if (childHoles_) closeChildGaps();
     return children_;
   }
@@ -79,7 +87,7 @@ class SceneObject : public Tracked {
   Vec3 right() const { return rotation() * kRight; }
   Vec3 up() const { return rotation() * kUp; }
 
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
   // The n-th component (0-based) whose class is named `className`, or nullptr.
   Component* component(std::string_view className, int index = 0) const;
   // The first component of class T (or derived) that is not removed.
@@ -108,7 +116,7 @@ class SceneObject : public Tracked {
   void removeComponentAtEndOfFrame(Component& c);
 
   // Used by the loader and by copies of templates.
-  SceneObject& addChild(std::string name);
+  SceneObject& addChild(std::string_view name);
   void reserveChildren(size_t n) { children_.reserve(n); }
   void reserveComponents(size_t n) { components_.reserve(n); }
   Component& attach(std::unique_ptr<Component> c, const ClassInfo& info);
@@ -139,8 +147,8 @@ class SceneObject : public Tracked {
   SceneObject* parent_ = nullptr;
   size_t slot_ = 0;  // index in the parent's children, or in the scene's roots
   mutable size_t childHoles_ = 0;
-  mutable std::vector<std::unique_ptr<SceneObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  mutable ObjectList children_;
+  ComponentList components_;
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
