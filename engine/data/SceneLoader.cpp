@@ -201,7 +201,8 @@ class Builder : public LoadContext {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
         } else {
-          if (sizeKnown(v)) o.reserveChildren(v.Size());
+          // One allocation for a list of up to 16 when counting it would read it first.
+          o.reserveChildren(sizeKnown(v) ? v.Size() : 16);
           for (const auto& c : v.GetArray()) buildObject(c, &o, nullptr);
           reportDuplicateNames(o.children(), [](const auto& c) { return std::string_view(c->name()); });
         }
