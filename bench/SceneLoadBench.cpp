@@ -394,7 +394,7 @@ void BM_ReadSceneTape(benchmark::State& state) {
   double seconds = 0.0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    const bool ok = tape.read(text);
+    const bool ok = tape.readAll(text);
     double s = secondsSince(t0);
     if (!ok) {
       state.SkipWithError("the tape does not take the file");

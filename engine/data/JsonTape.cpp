@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "engine/data/JsonScan.h"
 
@@ -87,7 +88,9 @@ void JsonTape::trim() {
   materialized_.reset();
 }
 
-bool JsonTape::read(std::string_view text) {
+const char* JsonTape::Refused::what() const noexcept { return "the text is not JSON the tape takes"; }
+
+bool JsonTape::read(std::string_view text, size_t sliceBytes) {
   text_ = text;
   tokens_.clear();
   numbers_.clear();
@@ -95,76 +98,131 @@ bool JsonTape::read(std::string_view text) {
   open_.clear();
   keys_.clear();
   materialized_.reset();
+  sliceBytes_ = std::max<size_t>(sliceBytes, 1);
+  p_ = json::skipBlanks(text.data(), text.data() + text.size());
+  step_ = Step::kValue;
   // Offsets and sizes are kept in 28 bits; files are far smaller (kMaxJsonBytes).
-  if (text.size() >= (size_t{1} << (32 - kSizeShift))) return false;
+  if (text.size() >= (size_t{1} << (32 - kSizeShift))) return refuse();
   // Indented scene files hold about one token in 30 bytes and a number in 150: no growth.
   tokens_.reserve(text.size() / 16 + 16);
   numbers_.reserve(text.size() / 64 + 16);
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* p = json::skipBlanks(begin, end);
+  return slice();
+}
+
+bool JsonTape::readAll(std::string_view text) { return read(text, text.size()) && finish(); }
+
+bool JsonTape::finish() {
+  while (step_ != Step::kDone)
+    if (!slice()) return false;
+  return true;
+}
+
+void JsonTape::readTo(uint32_t at) const {
+  auto& self = const_cast<JsonTape&>(*this);
+  while (at >= tokens_.size()) {
+    if (step_ == Step::kDone) throw std::out_of_range("no such value on the tape");
+    if (!self.slice()) throw Refused();
+  }
+}
+
+uint32_t JsonTape::readToEnd(uint32_t container) const {
+  auto& self = const_cast<JsonTape&>(*this);
+  while (tokens_[container].at == 0)
+    if (step_ == Step::kDone || !self.slice()) throw Refused();
+  return tokens_[container].at;
+}
+
+bool JsonTape::readToEndOrPast(uint32_t container, uint32_t at) const {
+  auto& self = const_cast<JsonTape&>(*this);
+  while (tokens_[container].at == 0 && at >= tokens_.size())
+    if (step_ == Step::kDone || !self.slice()) throw Refused();
+  return tokens_[container].at == at;
+}
+
+// Reads on from where the last slice stopped, to the first place after a value at least
+// sliceBytes_ further on (or the end); false when the text turns out to be refused.
+bool JsonTape::slice() {
+  const char* const end = text_.data() + text_.size();
+  const char* p = p_;
+  const char* const stop = static_cast<size_t>(end - p) > sliceBytes_ ? p + sliceBytes_ : end;
+  switch (step_) {
+    case Step::kValue: goto value;
+    case Step::kKey: goto key;
+    case Step::kNext: goto next;
+    case Step::kDone: return true;
+    case Step::kRefused: return false;
+  }
 
 value:
-  if (p == end) return false;
+  if (p == end) return refuse();
   switch (*p) {
     case '{':
     case '[': {
       const bool object = *p == '{';
-      if (!open(object ? rapidjson::kObjectType : rapidjson::kArrayType)) return false;
+      if (!open(object ? rapidjson::kObjectType : rapidjson::kArrayType)) return refuse();
       p = json::skipBlanks(p + 1, end);
       if (p != end && *p == (object ? '}' : ']')) {
         ++p;
-        if (!close()) return false;
+        if (!close()) return refuse();
         goto next;
       }
       if (object) goto key;
       goto value;
     }
     case '"':
-      if (!quickString(p, end)) return false;
+      if (!quickString(p, end)) return refuse();
       goto next;
     case 't':
-      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return false;
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return refuse();
       push(rapidjson::kTrueType);
       p += 4;
       goto next;
     case 'f':
-      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return false;
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return refuse();
       push(rapidjson::kFalseType);
       p += 5;
       goto next;
     case 'n':
-      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return false;
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return refuse();
       push(rapidjson::kNullType);
       p += 4;
       goto next;
     default:
-      if (!quickNumber(p, end)) return false;
+      if (!quickNumber(p, end)) return refuse();
       goto next;
   }
 
 key:
-  if (p == end || *p != '"' || !quickString(p, end) || !newKey()) return false;
+  if (p == end || *p != '"' || !quickString(p, end) || !newKey()) return refuse();
   p = json::skipBlanks(p, end);
-  if (p == end || *p != ':') return false;
+  if (p == end || *p != ':') return refuse();
   p = json::skipBlanks(p + 1, end);
   goto value;
 
 next:
-  if (open_.empty()) return json::skipBlanks(p, end) == end;
+  if (open_.empty()) {
+    if (json::skipBlanks(p, end) != end) return refuse();
+    step_ = Step::kDone;
+    return true;
+  }
+  if (p >= stop && stop != end) {
+    p_ = p;
+    step_ = Step::kNext;
+    return true;
+  }
   {
     Open& o = open_.back();
     ++o.count;
     p = json::skipBlanks(p, end);
-    if (p == end) return false;
+    if (p == end) return refuse();
     if (*p == ',') {
       p = json::skipBlanks(p + 1, end);
       if (o.object) goto key;
       goto value;
     }
-    if (*p != (o.object ? '}' : ']')) return false;
+    if (*p != (o.object ? '}' : ']')) return refuse();
     ++p;
-    if (!close()) return false;
+    if (!close()) return refuse();
     goto next;
   }
 }
@@ -261,6 +319,7 @@ bool JsonTape::string(const char*& p, const char* end) {
 }
 
 bool JsonTape::escapedString(const char* start, const char*& p, const char* end) {
+  if (escaped_.capacity() < text_.size()) escaped_.reserve(text_.size());
   const size_t first = escaped_.size();
   escaped_.append(start, static_cast<size_t>(p - start));
   for (;;) {

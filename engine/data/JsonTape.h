@@ -6,9 +6,16 @@
 // text (only a string with escapes is copied, into one shared buffer), and a container's
 // token knows where it ends, so that what follows it is reached at once. The tape takes only
 // what RapidJSON takes: on anything else (a syntax error, bytes that are not UTF-8, a key
-// given twice, nesting too deep, a number too large) `read` says no, and the caller reads
-// the file with parseJson, whose messages say where and what.
+// given twice, nesting too deep, a number too large) it says no, and the caller reads the
+// file with parseJson, whose messages say where and what.
+//
+// The text is read lazily, a slice at a time: `read` reads the first slice, and a value's
+// accessors read on as far as that value needs (its token, or a container's end). A walk
+// over the values thus runs just behind the reading, on text and tokens still in the cache.
+// What the tape refuses in a later slice is thrown from the accessor as JsonTape::Refused.
+// End markers of iteration read nothing; Size() of a container reads to its end.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,25 +69,34 @@ class TapeValue {
   friend class JsonTape;
   friend class TapeMemberIterator;
   friend class TapeArrayIterator;
-  uint32_t end() const;
-  uint32_t numberType() const;  // a JsonTape::Number::Type  // the token after this value and all it holds
+  uint32_t end() const;  // the token after this value and all it holds
+  uint32_t numberType() const;  // a JsonTape::Number::Type
   const JsonTape* tape_;
   uint32_t at_;
 };
 
+// An iterator past the last entry is a marker holding its container: whether a place is the
+// end is known only once the container's end is read, and comparing reads no further than
+// that place needs.
+constexpr uint32_t kTapeEndMark = UINT32_MAX;
+
 class TapeArrayIterator {
  public:
-  TapeArrayIterator(const JsonTape& tape, uint32_t at) : tape_(&tape), at_(at) {}
+  TapeArrayIterator(const JsonTape& tape, uint32_t at, uint32_t endOf = kTapeEndMark)
+      : tape_(&tape), at_(at), endOf_(endOf) {}
   TapeValue operator*() const { return {*tape_, at_}; }
   TapeArrayIterator& operator++() {
     at_ = TapeValue(*tape_, at_).end();
     return *this;
   }
-  bool operator!=(const TapeArrayIterator& o) const { return at_ != o.at_; }
+  bool operator==(const TapeArrayIterator& o) const;
+  bool operator!=(const TapeArrayIterator& o) const { return !(*this == o); }
 
  private:
+  friend class TapeValue;
   const JsonTape* tape_;
-  uint32_t at_;
+  uint32_t at_;     // kTapeEndMark on an end marker
+  uint32_t endOf_;  // an end marker's container
 };
 
 struct TapeArray {
@@ -103,30 +119,51 @@ class TapeMemberIterator {
     m_.value.at_ = m_.name.at_ + 1;
     return *this;
   }
-  bool operator==(const TapeMemberIterator& o) const { return m_.name.at_ == o.m_.name.at_; }
-  bool operator!=(const TapeMemberIterator& o) const { return m_.name.at_ != o.m_.name.at_; }
+  bool operator==(const TapeMemberIterator& o) const;
+  bool operator!=(const TapeMemberIterator& o) const { return !(*this == o); }
 
  private:
+  friend class TapeValue;
+  // An end marker: the container in `name`, kTapeEndMark in `value`.
+  static TapeMemberIterator endOf(const JsonTape& tape, uint32_t container) {
+    TapeMemberIterator m(tape, container);
+    m.m_.value.at_ = kTapeEndMark;
+    return m;
+  }
   TapeMember m_;
 };
 
 inline TapeMemberIterator TapeValue::MemberBegin() const { return {*tape_, at_ + 1}; }
-inline TapeMemberIterator TapeValue::MemberEnd() const { return {*tape_, end()}; }
-inline TapeArray TapeValue::GetArray() const { return {{*tape_, at_ + 1}, {*tape_, end()}}; }
+inline TapeMemberIterator TapeValue::MemberEnd() const { return TapeMemberIterator::endOf(*tape_, at_); }
+inline TapeArray TapeValue::GetArray() const { return {{*tape_, at_ + 1}, {*tape_, kTapeEndMark, at_}}; }
 
 class JsonTape {
  public:
+  // Thrown by an accessor whose value needed text that the tape turned out not to take.
+  struct Refused : std::exception {
+    const char* what() const noexcept override;
+  };
+  // Text read at a time: a slice stays in the cache until the values in it are walked.
+  static constexpr size_t kSliceBytes = 32 * 1024;
+
   JsonTape();
   ~JsonTape();
-  // Reads `text`, which must outlive every value of this reading; false when it is not JSON
-  // the tape takes (see above). Reading again reuses the buffers.
-  bool read(std::string_view text);
+  // Starts reading `text`, which must outlive every value of this reading, and reads its
+  // first slice (of at least one token): false when the tape does not take that much (see
+  // above). Reading again reuses the buffers.
+  bool read(std::string_view text, size_t sliceBytes = kSliceBytes);
+  // Reads `text` whole: false when the tape does not take it.
+  bool readAll(std::string_view text);
+  // Reads what is left of the text: false when the tape does not take it.
+  bool finish();
   TapeValue root() const { return {*this, 0}; }
   // Frees what a large file made the buffers grow to, keeping them for small files.
   void trim();
 
  private:
   friend class TapeValue;
+  friend class TapeArrayIterator;
+  friend class TapeMemberIterator;
   // `at`: a string's byte offset (in the text, or with kEscaped in the buffer of copies), a
   // number's place in numbers_, a container's end. `word`: the kind in the low 3 bits, then
   // kEscaped, then a string's length or a container's count of entries.
@@ -154,6 +191,37 @@ class JsonTape {
   // Keys of objects up to this size are compared as they come.
   static constexpr uint32_t kComparedKeys = 16;
 
+  // Where the reading stopped: about to read a value, an object's key, or what follows a value.
+  enum class Step : uint8_t { kValue, kKey, kNext, kDone, kRefused };
+
+  bool slice();
+  bool refuse() {
+    step_ = Step::kRefused;
+    return false;
+  }
+  // The slow paths of the accessors: read on until the token `at` is written, or the
+  // container at `at` is closed, or either `at` is past `container`'s last entry or not.
+  void readTo(uint32_t at) const;
+  uint32_t readToEnd(uint32_t container) const;
+  bool readToEndOrPast(uint32_t container, uint32_t at) const;
+  const Token& token(uint32_t at) const {
+    if (at >= tokens_.size()) [[unlikely]]
+      readTo(at);
+    return tokens_[at];
+  }
+  // A container's end (0 while it is open: no container ends at the tape's first token).
+  uint32_t endOf(uint32_t container) const {
+    const uint32_t e = token(container).at;
+    return e != 0 ? e : readToEnd(container);
+  }
+  // Whether `at`, a place in `container` or just after it, is past its last entry.
+  bool isEnd(uint32_t container, uint32_t at) const {
+    const uint32_t e = token(container).at;
+    if (e != 0) return at == e;
+    if (at < tokens_.size()) return false;  // written while the container is open: inside it
+    return readToEndOrPast(container, at);
+  }
+
   bool quickString(const char*& p, const char* end);
   bool quickNumber(const char*& p, const char* end);
   bool newKey();
@@ -167,8 +235,13 @@ class JsonTape {
   std::string_view stringAt(uint32_t at) const;
 
   std::string_view text_;
+  const char* p_ = nullptr;
+  size_t sliceBytes_ = kSliceBytes;
+  Step step_ = Step::kDone;
   std::vector<Token> tokens_;
   std::vector<Number> numbers_;
+  // Reserved the size of the text at the first escape (unescaping only shrinks), so that it
+  // never moves: views of its strings stay valid while the reading goes on.
   std::string escaped_;
   std::vector<Open> open_;
   std::vector<uint32_t> keys_;  // the keys of the open objects, each object's after its parent's
@@ -177,10 +250,10 @@ class JsonTape {
 };
 
 inline rapidjson::Type TapeValue::GetType() const {
-  return static_cast<rapidjson::Type>(tape_->tokens_[at_].word & JsonTape::kKindMask);
+  return static_cast<rapidjson::Type>(tape_->token(at_).word & JsonTape::kKindMask);
 }
 
-inline uint32_t TapeValue::numberType() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
+inline uint32_t TapeValue::numberType() const { return tape_->token(at_).word >> JsonTape::kSizeShift; }
 
 inline bool TapeValue::IsInt() const {
   if (!IsNumber()) return false;
@@ -189,25 +262,43 @@ inline bool TapeValue::IsInt() const {
          (type == JsonTape::Number::kUint && tape_->numbers_[tape_->tokens_[at_].at].u <= INT32_MAX);
 }
 
-inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numbers_[tape_->tokens_[at_].at].i); }
+inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numbers_[tape_->token(at_).at].i); }
 
-inline double TapeValue::GetDouble() const { return tape_->numbers_[tape_->tokens_[at_].at].d; }
+inline double TapeValue::GetDouble() const { return tape_->numbers_[tape_->token(at_).at].d; }
 
 inline const char* TapeValue::GetString() const { return tape_->stringAt(at_).data(); }
 inline rapidjson::SizeType TapeValue::GetStringLength() const {
+  return tape_->token(at_).word >> JsonTape::kSizeShift;
+}
+inline rapidjson::SizeType TapeValue::Size() const {
+  if (IsObject() || IsArray()) tape_->endOf(at_);
   return tape_->tokens_[at_].word >> JsonTape::kSizeShift;
 }
-inline rapidjson::SizeType TapeValue::Size() const { return tape_->tokens_[at_].word >> JsonTape::kSizeShift; }
 
 inline std::string_view JsonTape::stringAt(uint32_t at) const {
-  const Token& t = tokens_[at];
+  const Token& t = token(at);
   return {((t.word & kEscaped) ? escaped_.data() : text_.data()) + t.at, t.word >> kSizeShift};
 }
 
 inline uint32_t TapeValue::end() const {
-  const JsonTape::Token& t = tape_->tokens_[at_];
+  const JsonTape::Token& t = tape_->token(at_);
   const auto kind = t.word & JsonTape::kKindMask;
-  return kind == rapidjson::kObjectType || kind == rapidjson::kArrayType ? t.at : at_ + 1;
+  if (kind != rapidjson::kObjectType && kind != rapidjson::kArrayType) return at_ + 1;
+  return t.at != 0 ? t.at : tape_->readToEnd(at_);
+}
+
+inline bool TapeArrayIterator::operator==(const TapeArrayIterator& o) const {
+  if (o.at_ == kTapeEndMark) return at_ == kTapeEndMark ? endOf_ == o.endOf_ : tape_->isEnd(o.endOf_, at_);
+  if (at_ == kTapeEndMark) return tape_->isEnd(endOf_, o.at_);
+  return at_ == o.at_;
+}
+
+inline bool TapeMemberIterator::operator==(const TapeMemberIterator& o) const {
+  const TapeValue &a = m_.name, &b = o.m_.name;
+  if (o.m_.value.at_ == kTapeEndMark)
+    return m_.value.at_ == kTapeEndMark ? a.at_ == b.at_ : a.tape_->isEnd(b.at_, a.at_);
+  if (m_.value.at_ == kTapeEndMark) return a.tape_->isEnd(a.at_, b.at_);
+  return a.at_ == b.at_;
 }
 
 }  // namespace ts

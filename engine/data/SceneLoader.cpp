@@ -711,7 +711,7 @@ std::unique_ptr<Scene> loadFromTape(Engine& engine, const std::string& file, std
   std::optional<Builder> builder;
   try {
     std::unique_ptr<Scene> scene = buildScene(engine, file, tape.root(), nullptr, index, builder);
-    if (builder->errors.empty()) return scene;
+    if (builder->errors.empty() && tape.finish()) return scene;
   } catch (const std::exception&) {
     // Whatever went wrong, the DOM's reading meets it again and reports it.
   }

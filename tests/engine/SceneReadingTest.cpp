@@ -114,7 +114,7 @@ TEST(JsonTape, TakesWhatTheDomTakesWithTheSameValues) {
     JsonDocument doc;
     parseJson(doc, text, "t.json");
     JsonTape tape;
-    ASSERT_TRUE(tape.read(text));
+    ASSERT_TRUE(tape.readAll(text));
     JsonDocument copy;
     tape.root().copyTo(copy, copy.GetAllocator());
     rapidjson::StringBuffer a, b;
@@ -154,6 +154,148 @@ TEST(JsonTape, TakesWhatTheDomTakesWithTheSameValues) {
     JsonDocument doc;
     EXPECT_THROW(parseJson(doc, text, "t.json"), LoadError);
     JsonTape tape;
-    EXPECT_FALSE(tape.read(text));
+    EXPECT_FALSE(tape.readAll(text));
   }
+}
+
+namespace {
+
+// A scene of nested groups, indented as the game's files are: many slices of text. `fault`
+// goes in place of the last object's sprite list, `tail` after the file.
+std::string bigScene(size_t groups, const std::string& fault = "", const std::string& tail = "") {
+  std::string s = "{\n  \"scene\": \"big\",\n  \"objects\": [";
+  for (size_t g = 0; g < groups; ++g) {
+    s += (g ? ",\n" : "\n") + std::string("    {\n      \"name\": \"G") + std::to_string(g) +
+         "\",\n      \"children\": [";
+    for (size_t i = 0; i < 10; ++i) {
+      const bool last = g + 1 == groups && i == 9;
+      s += (i ? "," : "") + std::string("\n        {\"name\": \"O\\u00e9") + std::to_string(i) +
+           "\", \"position\": [" + std::to_string(i) + ".5, -2, 0], \"components\": [\n" +
+           "          {\"type\": \"ScreenRect\", \"size\": [" + (last && !fault.empty() ? fault : "10, 20") + "]}]}";
+    }
+    s += "\n      ]\n    }";
+  }
+  return s + "\n  ]\n}\n" + tail;
+}
+
+// Writes `v` walking it out of order: each container's entries from the last to the first,
+// its size only after them (or first), every member found again by its key.
+void walkBackwards(const TapeValue& v, bool sizeFirst, std::string& out) {
+  switch (v.GetType()) {
+    case rapidjson::kObjectType: {
+      if (sizeFirst) out += "#" + std::to_string(v.MemberCount());
+      std::vector<TapeMemberIterator> members;
+      for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) members.push_back(m);
+      for (auto m = members.rbegin(); m != members.rend(); ++m) {
+        const std::string_view key((*m)->name.GetString(), (*m)->name.GetStringLength());
+        auto found = v.FindMember(key);
+        EXPECT_TRUE(found == *m && found != v.MemberEnd()) << key;
+        out += "{" + std::string(key) + ":";
+        walkBackwards((*m)->value, sizeFirst, out);
+      }
+      out += "#" + std::to_string(v.MemberCount());
+      return;
+    }
+    case rapidjson::kArrayType: {
+      std::vector<TapeValue> entries;
+      for (TapeValue e : v.GetArray()) entries.push_back(e);
+      for (size_t i = entries.size(); i-- > 0;) {
+        out += "[";
+        walkBackwards(sizeFirst ? v[static_cast<rapidjson::SizeType>(i)] : entries[i], sizeFirst, out);
+      }
+      out += "#" + std::to_string(v.Size());
+      return;
+    }
+    case rapidjson::kStringType: out += "s" + std::string(v.GetString(), v.GetStringLength()); return;
+    case rapidjson::kNumberType: out += v.IsInt() ? "i" + std::to_string(v.GetInt()) : "d" + std::to_string(v.GetDouble()); return;
+    default: out += "t" + std::to_string(v.GetType()); return;
+  }
+}
+
+std::string copied(const TapeValue& v) {
+  JsonDocument doc;
+  v.copyTo(doc, doc.GetAllocator());
+  rapidjson::StringBuffer b;
+  JsonWriter w(b);
+  doc.Accept(w);
+  return b.GetString();
+}
+
+}  // namespace
+
+// Read a slice at a time, a tape gives every value as a whole reading does, however the
+// values are walked and whatever was walked before.
+TEST(JsonTape, ReadLazilyItGivesWhatAWholeReadingGivesInAnyOrder) {
+  std::vector<std::string> texts = {bigScene(30), "{\"a\": \"\\u00e9\", \"b\": [[], {}, [1, [2, [3]]]], \"c\": {}}",
+                                    "[\"x\", 1.25, -3, true, null, {\"k\": [false]}]"};
+  for (const auto& path : filesIn("assets/scenes")) texts.push_back(readTextFile(path));
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    JsonTape whole;
+    ASSERT_TRUE(whole.readAll(text));
+    std::string expected[2];
+    for (bool sizeFirst : {false, true}) walkBackwards(whole.root(), sizeFirst, expected[sizeFirst]);
+    for (size_t slice : {size_t{1}, size_t{7}, size_t{300}, JsonTape::kSliceBytes}) {
+      SCOPED_TRACE(slice);
+      for (bool sizeFirst : {false, true}) {
+        JsonTape tape;
+        ASSERT_TRUE(tape.read(text, slice));
+        std::string out;
+        walkBackwards(tape.root(), sizeFirst, out);
+        EXPECT_EQ(out, expected[sizeFirst]);
+        EXPECT_TRUE(tape.finish());
+      }
+      JsonTape tape;
+      ASSERT_TRUE(tape.read(text, slice));
+      EXPECT_EQ(copied(tape.root()), copied(whole.root()));
+    }
+  }
+}
+
+// A string read early stays valid while the reading goes on: escaped strings are copies in
+// one buffer, which later escapes append to.
+TEST(JsonTape, StringsReadEarlyStayValidAsTheReadingGoesOn) {
+  const std::string text = bigScene(200);
+  JsonTape tape;
+  ASSERT_TRUE(tape.read(text, 64));
+  const TapeValue group = tape.root().FindMember("objects")->value[0];
+  const TapeValue name = group.FindMember("children")->value[0].FindMember("name")->value;
+  const std::string_view early(name.GetString(), name.GetStringLength());
+  ASSERT_EQ(early, "O\xc3\xa9" "0");
+  copied(tape.root());
+  EXPECT_EQ(early, "O\xc3\xa9" "0");
+  EXPECT_EQ(std::string_view(group.FindMember("name")->value.GetString(), 2), "G0");
+}
+
+// What the tape refuses far into a file is found only when the walk gets there: the
+// accessor throws, and a load reads the file again into the DOM for the same messages.
+TEST(JsonTape, ARefusalFarIntoTheFileThrowsFromTheAccessorAndTheLoadSaysWhatTheDomSays) {
+  struct Case {
+    const char* kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"syntax", bigScene(120, "10, 20,")},
+      {"not UTF-8", bigScene(120, "10, \"\xff\"")},
+      {"key given twice", bigScene(120, "10, {\"a\": 1, \"a\": 2}")},
+      {"number too large", bigScene(120, "10, 1e400")},
+      {"cut short", bigScene(120).substr(0, bigScene(120).size() - 12)},
+      {"text after the scene", bigScene(120, "", "{}")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_GT(c.text.size(), 4 * JsonTape::kSliceBytes);
+    JsonTape tape;
+    ASSERT_TRUE(tape.read(c.text));
+    EXPECT_THROW(copied(tape.root()), JsonTape::Refused);
+    EXPECT_FALSE(tape.finish());
+    EXPECT_FALSE(JsonTape().readAll(c.text));
+    EXPECT_EQ(outcome("big.json", c.text, SceneLoader::Reading::kTapeOnly), "(not taken)");
+    const std::string dom = outcome("big.json", c.text, SceneLoader::Reading::kDomOnly);
+    EXPECT_EQ(dom.rfind("errors:", 0), 0u) << dom;
+    EXPECT_EQ(outcome("big.json", c.text, SceneLoader::Reading::kAny), dom);
+  }
+  const std::string good = bigScene(120);
+  EXPECT_EQ(outcome("big.json", good, SceneLoader::Reading::kTapeOnly),
+            outcome("big.json", good, SceneLoader::Reading::kDomOnly));
 }
