@@ -37,6 +37,15 @@ const std::string& classNameOf(const void* classInfo);
 template <class T, class Enable = void>
 struct FieldTraits;
 
+// Whether reading a T looks names up beyond its own value (objects and components by path,
+// operations, assets, templates). A kind says so with `static constexpr bool resolves = true`;
+// the loader reads such a field once what it names may exist.
+template <class T>
+constexpr bool resolvesNames() {
+  if constexpr (requires { FieldTraits<T>::resolves; }) return FieldTraits<T>::resolves;
+  else return false;
+}
+
 // Whether FieldTraits<T> reads from values of type V (a kind without a template reader takes
 // a TapeValue through TapeValue::materialize).
 template <class T, class V>
@@ -220,6 +229,7 @@ struct FieldTraits<glm::vec<N, float, glm::defaultp>> : ScalarTraitsBase {
 template <>
 struct FieldTraits<Ref<SceneObject>> {
   static constexpr bool isList = false;
+  static constexpr bool resolves = true;
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return "object"; }
   template <class V>
@@ -234,6 +244,7 @@ void writeComponentRef(const Component* c, JsonWriter& w);
 template <class C>
 struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr bool isList = false;
+  static constexpr bool resolves = true;
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return ClassOf<C>::info ? classNameOf(ClassOf<C>::info) : "component"; }
   // Most references name a component of the field's own class, told apart without the
@@ -267,6 +278,7 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 
 template <>
 struct FieldTraits<Sprite> : ScalarTraitsBase {
+  static constexpr bool resolves = true;
   static std::string kind() { return "sprite"; }
   template <class V>
   static bool read(Sprite& out, const V& v, LoadContext& ctx, std::string& error);
@@ -275,6 +287,7 @@ struct FieldTraits<Sprite> : ScalarTraitsBase {
 
 template <>
 struct FieldTraits<Material> : ScalarTraitsBase {
+  static constexpr bool resolves = true;
   static std::string kind() { return "material"; }
   template <class V>
   static bool read(Material& out, const V& v, LoadContext& ctx, std::string& error);
@@ -283,6 +296,7 @@ struct FieldTraits<Material> : ScalarTraitsBase {
 
 template <>
 struct FieldTraits<TemplateRef> : ScalarTraitsBase {
+  static constexpr bool resolves = true;
   static std::string kind() { return "template"; }
   template <class V>
   static bool read(TemplateRef& out, const V& v, LoadContext& ctx, std::string& error);
@@ -297,6 +311,7 @@ bool bindOperation(LoadContext& ctx, std::string_view call, const V* args, Bound
 
 template <>
 struct FieldTraits<BoundOperation> : ScalarTraitsBase {
+  static constexpr bool resolves = true;
   static std::string kind() { return "operation"; }
   // "Path#Class.Operation", or {"call": "Path#Class.Operation", "args": [...]}
   template <class V>
@@ -313,6 +328,7 @@ struct FieldTraits<BoundOperation> : ScalarTraitsBase {
 template <>
 struct FieldTraits<SceneEvent> {
   static constexpr bool isList = false;
+  static constexpr bool resolves = true;
   // Unset is a state of its own ("if the event is set").
   static constexpr bool requiredByDefault = false;
   static std::string kind() { return "event"; }
@@ -333,6 +349,7 @@ struct FieldTraits<SceneEvent> {
 template <class T>
 struct FieldTraits<std::vector<T>> {
   static constexpr bool isList = true;
+  static constexpr bool resolves = resolvesNames<T>();
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return "list of " + FieldTraits<T>::kind(); }
   template <class V>

@@ -154,6 +154,7 @@ const RecordDescription<R>& recordDescription() {
 template <class R>
 struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {
   static constexpr bool isList = false;
+  static constexpr bool resolves = true;  // whatever its keys resolve
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return recordDescription<R>().kind; }
   static bool read(R& out, const JsonValue& v, LoadContext& ctx, std::string& error) {
@@ -215,6 +216,7 @@ std::unique_ptr<Component> copyPart(const Component& part, const CopyMap& map);
 template <class C>
 struct FieldTraits<std::unique_ptr<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr bool isList = false;
+  static constexpr bool resolves = true;  // its class is known only from the data
   static constexpr bool requiredByDefault = true;
   static std::string kind() { return C::partKind(); }
   static bool accepts(const Component* c) { return dynamic_cast<const C*>(c) != nullptr; }
@@ -239,6 +241,7 @@ namespace ts {
 template <class T>
 struct FieldTraits<std::optional<T>> {
   static constexpr bool isList = false;
+  static constexpr bool resolves = resolvesNames<T>();
   static constexpr bool requiredByDefault = false;
   static std::string kind() { return FieldTraits<T>::kind(); }
   static bool read(std::optional<T>& out, const JsonValue& v, LoadContext& ctx, std::string& error) {

@@ -40,6 +40,8 @@ struct FieldInfo {
   // Numbers (and each axis of a vector) must lie within these; checked at load.
   double minimum = -std::numeric_limits<double>::infinity();
   double maximum = std::numeric_limits<double>::infinity();
+  // Its reading looks names up (FieldTraits' `resolves`): what it names may not be built yet.
+  bool resolves = false;
 
   virtual ~FieldInfo() = default;
   // Reads the value; reports problems through ctx (with this field's name).
@@ -123,6 +125,7 @@ class ClassBinder {
     f->name = name;
     f->kind = FieldTraits<T>::kind();
     f->required = FieldTraits<T>::requiredByDefault;
+    f->resolves = resolvesNames<T>();
     f->labelled = !labelsNothing<T>();
     f->member = member;
     info_.fields.push_back(std::move(f));

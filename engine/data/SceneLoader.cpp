@@ -1,6 +1,7 @@
 #include "engine/data/SceneLoader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 #include <charconv>
@@ -32,6 +33,14 @@ template <class V>
 using Held = decltype(hold(std::declval<const V&>()));
 
 bool isAny(const Component*) { return true; }
+
+// Whether a list's length is at hand without reading on: a tape that reads as the builder
+// walks counts a list by reading all it holds, and a "children" list holds a whole subtree.
+template <class V>
+bool sizeKnown(const V& v) {
+  if constexpr (requires { v.SizeKnown(); }) return v.SizeKnown();
+  else return true;
+}
 
 const std::vector<std::string_view> kObjectKeys = {"name",     "active", "tag",        "layer",   "position",
                                                    "rotation", "scale",  "components", "children"};
@@ -99,11 +108,10 @@ class Builder : public LoadContext {
  public:
   Builder(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
 
-  // A component made in pass 1, with its value for pass 2.
-  template <class V>
+  // A component made in the DOM's pass 1, with its value for pass 2.
   struct Pending {
     Component* component;
-    Held<V> node;
+    const JsonValue* node;
   };
 
   std::vector<std::string> errors;
@@ -118,6 +126,10 @@ class Builder : public LoadContext {
   }
   void error(const std::string& where, const std::string& what, const TapeValue*) { error(where, what); }
   void fieldError(const std::string& field, const std::string& message) override {
+    if (trying_) {
+      tryFailed_ = true;
+      return;
+    }
     static const std::string noClass;
     const std::string& className = currentClass_ ? *currentClass_ : noClass;
     errors.push_back(file_ + ": " + messagePath(*currentObject_) + ": " + className + "." + field + ": " + message);
@@ -151,6 +163,10 @@ class Builder : public LoadContext {
 
     SceneObject& o = parent ? parent->addChild(name) : addRoot(name, asTemplateRoot);
     if (made) *made = &o;
+    const bool slashed = name.find('/') != std::string_view::npos;
+    std::pair<size_t, size_t> ownLate{0, 0};  // what its components left for later, in late_
+    stack_.push_back({&o, path.size()});
+    slashedNames_ += slashed;
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
       const V& v = m->value;
@@ -177,13 +193,15 @@ class Builder : public LoadContext {
           problem = wrongType("a list", v);
         } else {
           o.reserveComponents(o.components().size() + v.Size());
+          ownLate = {late_.size(), 0};
           for (const auto& c : v.GetArray()) buildComponent(c, o);
+          ownLate.second = late_.size();
         }
       } else if (isKey(key, "children")) {
         if (!v.IsArray()) {
           problem = wrongType("a list", v);
         } else {
-          o.reserveChildren(v.Size());
+          if (sizeKnown(v)) o.reserveChildren(v.Size());
           for (const auto& c : v.GetArray()) buildObject(c, &o, nullptr);
           reportDuplicateNames(o.children(), [](const auto& c) { return std::string_view(c->name()); });
         }
@@ -192,6 +210,11 @@ class Builder : public LoadContext {
       }
       if (!problem.empty()) error(path, std::string(key) + ": " + problem, &v);
     }
+    // A reference into its own subtree (a header naming its first line) is met once the
+    // children are built, while this object and they are still at hand.
+    if (ownLate.second > ownLate.first && !o.children().empty()) retryLate(ownLate.first, ownLate.second);
+    stack_.pop_back();
+    slashedNames_ -= slashed;
     path.resize(asTemplateRoot ? 0 : parentLength);
   }
 
@@ -232,49 +255,104 @@ class Builder : public LoadContext {
       return;
     }
     Component& c = o.attach(info->create(), *info);
-    pendingOf<V>().push_back({&c, hold(node)});
+    // The DOM keeps its two passes, so that its messages come in the order they always have.
+    if constexpr (std::is_same_v<V, TapeValue>) fill(c, node);
+    else pending_.push_back({&c, hold(node)});
   }
 
-  // --- fields (pass 2)
-  template <class V>
+  // --- fields
+  // Pass 2 of the DOM: every queued component's fields, once the whole tree is built.
   void fillFields() {
+    for (const Pending& p : pending_) fill(*p.component, *p.node);
+    currentValue_ = nullptr;
+    pending_.clear();
+  }
+
+  // The fields of `c` from its value, in the order of the description whatever the order of
+  // the file. Read from a tape, this runs as soon as the component is made: a field that looks
+  // a name up is tried at once (most name what is built already: the object itself, an
+  // ancestor, an earlier sibling) and, when that fails, waits for fillLate with its value.
+  // Not inlined: in buildObject it slowed the key dispatch there (its compares left in calls).
+  template <class V>
+  __attribute__((noinline)) void fill(Component& c, const V& node) {
+    constexpr bool atOnce = std::is_same_v<V, TapeValue>;
+    const ClassInfo& info = c.classInfo();
+    currentObject_ = &c.object();
+    currentClass_ = &info.name;
     auto& valueOf = valuesOf<V>();
-    for (const Pending<V>& p : pendingOf<V>()) {
-      Component& c = *p.component;
+    valueOf.assign(info.fields.size(), {});
+    for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
+      std::string_view key = sv(m->name);
+      if (isKey(key, "type")) continue;
+      at(m->value);
+      if (isKey(key, "enabled")) {
+        if (m->value.IsBool()) setEnabledQuietly(c, m->value.GetBool());
+        else fieldError("enabled", wrongType("a flag", m->value));
+        continue;
+      }
+      const size_t i = info.fieldIndex(key);
+      if (i == ClassInfo::kNoField) fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
+      else valueOf[i] = hold(m->value);
+    }
+    for (size_t i = 0; i < info.fields.size(); ++i) {
+      const FieldInfo& f = *info.fields[i];
+      if (const auto& v = valueOf[i]) {
+        at(*v);
+        if constexpr (atOnce) {
+          if (!f.resolves) {
+            f.load(c, *v, *this);
+          } else if (!tryLoad(f, c, *v)) {
+            late_.push_back({&c, static_cast<uint32_t>(i), *v});
+            continue;
+          }
+        } else {
+          f.load(c, *v, *this);
+        }
+      } else {
+        at(node);
+        if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
+      }
+      f.label(c);
+    }
+    // A check may look at the whole scene (the objects its references name, their children).
+    if (info.check) {
+      if constexpr (atOnce) late_.push_back({&c, kCheck, std::nullopt});
+      else info.check(c, *this);
+    }
+  }
+
+  void retryLate(size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      Late& l = late_[i];
+      if (l.field == kCheck) continue;
+      Component& c = *l.component;
+      currentObject_ = &c.object();
+      currentClass_ = &c.classInfo().name;
+      const FieldInfo& f = *c.classInfo().fields[l.field];
+      if (tryLoad(f, c, *l.value)) {
+        f.label(c);
+        l.component = nullptr;
+      }
+    }
+  }
+
+  // The end pass of a tape: the fields that named what was not built yet, and the checks.
+  void fillLate() {
+    for (const Late& l : late_) {
+      if (!l.component) continue;  // read once its object's children were built
+      Component& c = *l.component;
       const ClassInfo& info = c.classInfo();
       currentObject_ = &c.object();
       currentClass_ = &info.name;
-      const V& node = *p.node;
-      valueOf.assign(info.fields.size(), {});
-      for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
-        std::string_view key = sv(m->name);
-        if (isKey(key, "type")) continue;
-        at(m->value);
-        if (isKey(key, "enabled")) {
-          if (m->value.IsBool()) setEnabledQuietly(c, m->value.GetBool());
-          else fieldError("enabled", wrongType("a flag", m->value));
-          continue;
-        }
-        const size_t i = info.fieldIndex(key);
-        if (i == ClassInfo::kNoField) fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
-        else valueOf[i] = hold(m->value);
-      }
-      // In the order of the description, whatever the order of the file.
-      for (size_t i = 0; i < info.fields.size(); ++i) {
-        const FieldInfo& f = *info.fields[i];
-        if (const auto& v = valueOf[i]) {
-          at(*v);
-          f.load(c, *v, *this);
-        } else {
-          at(node);
-          if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
-        }
+      if (l.field == kCheck) {
+        info.check(c, *this);
+      } else {
+        const FieldInfo& f = *info.fields[l.field];
+        f.load(c, *l.value, *this);
         f.label(c);
       }
-      if (info.check) info.check(c, *this);
     }
-    currentValue_ = nullptr;
-    pendingOf<V>().clear();
+    late_.clear();
   }
 
   // --- LoadContext
@@ -288,13 +366,24 @@ class Builder : public LoadContext {
       return nullptr;
     }
     SceneObject* o = nullptr;
+    switch (nearby(path, o)) {
+      case Near::kFound:
+        return o;
+      case Near::kMissing:
+        if (trying_) return (err = "not built yet", nullptr);
+        break;
+      case Near::kElsewhere:
+        break;
+    }
     if (copyRoot_) {
       size_t slash = path.find('/');
       if (path.substr(0, slash) == copyName_)
         o = slash == std::string_view::npos ? copyRoot_ : copyRoot_->find(path.substr(slash + 1));
     }
     if (!o) o = scene_.find(path);
-    if (!o) {
+    if (!o && trying_) {
+      err = "not built yet";  // never shown: the field is read again at the end
+    } else if (!o) {
       err = "unresolved path '" + std::string(path) + "'";
       if (std::string near = nearestObjectPath(scene_, path); !near.empty()) err += "; did you mean '" + near + "'?";
     }
@@ -407,6 +496,7 @@ class Builder : public LoadContext {
   }
 
   std::vector<std::unique_ptr<SceneObject>> scratch;  // template checks, discarded
+  bool nearbyPaths = false;  // see nearby()
 
  private:
   SceneObject& addRoot(std::string_view name, bool asTemplateRoot) {
@@ -427,15 +517,68 @@ class Builder : public LoadContext {
   Scene& scene_;
   std::string file_;
   template <class V>
-  auto& pendingOf() {
-    if constexpr (std::is_same_v<V, JsonValue>) return pending_;
-    else return tapePending_;
-  }
-  template <class V>
   auto& valuesOf() {
     if constexpr (std::is_same_v<V, JsonValue>) return valueOf_;
     else return tapeValueOf_;
   }
+  // Loads a field that looks names up, quietly: false when anything failed, what it names
+  // perhaps not built yet. Reading again from the same value gives the same field.
+  bool tryLoad(const FieldInfo& f, Component& c, const TapeValue& v) {
+    trying_ = true;
+    tryFailed_ = false;
+    f.load(c, v, *this);
+    trying_ = false;
+    return !tryFailed_;
+  }
+
+  // A path found from the object being built and the stack of its ancestors: most references
+  // name the object itself, an ancestor or a near relative, so the walk from the root through
+  // the siblings of every level is mostly skipped. The run of names the path shares with the
+  // object's own path picks the ancestor; the rest goes down from it by name. Only a tape's
+  // builder takes it: its names are unique among siblings or the scene has an error, and then
+  // the DOM reads it again the long way. kElsewhere: the root's way decides.
+  enum class Near { kFound, kMissing, kElsewhere };
+  Near nearby(std::string_view ref, SceneObject*& out) const {
+    if (!nearbyPaths || stack_.empty() || currentObject_ != stack_.back().object || slashedNames_)
+      return Near::kElsewhere;
+    const size_t shared = sharedPrefix(ref, path);
+    // The deepest ancestor whose path ends within the shared run, at a name's end in `ref`.
+    size_t level = stack_.size();
+    while (level > 0) {
+      const size_t end = stack_[level - 1].pathEnd;
+      if (end < shared || (end == shared && (end == ref.size() || ref[end] == '/'))) break;
+      --level;
+    }
+    if (level == 0) return Near::kElsewhere;
+    SceneObject* o = stack_[level - 1].object;
+    for (size_t start = stack_[level - 1].pathEnd + 1; start <= ref.size();) {
+      const size_t slash = ref.find('/', start);
+      const std::string_view name = ref.substr(start, slash == std::string_view::npos ? slash : slash - start);
+      if (name.empty()) return Near::kElsewhere;  // "A/" and "A//B" are the root's way's to read
+      o = o->child(name);
+      if (!o) return Near::kMissing;
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
+    out = o;
+    return Near::kFound;
+  }
+  // How many leading bytes `a` and `b` share, eight at a time.
+  static size_t sharedPrefix(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+      }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+  }
+
   // The value the next field error is about.
   void at(const JsonValue& v) { currentValue_ = &v; }
   void at(const TapeValue&) {}
@@ -443,8 +586,24 @@ class Builder : public LoadContext {
   const SceneObject* currentObject_ = nullptr;
   const std::string* currentClass_ = nullptr;
   const JsonValue* currentValue_ = nullptr;
-  std::vector<Pending<JsonValue>> pending_;
-  std::vector<Pending<TapeValue>> tapePending_;
+  std::vector<Pending> pending_;
+  // A tape's fields that wait for the end pass, and the checks (field kCheck).
+  static constexpr uint32_t kCheck = UINT32_MAX;
+  struct Late {
+    Component* component;
+    uint32_t field;
+    std::optional<TapeValue> value;
+  };
+  std::vector<Late> late_;
+  bool trying_ = false, tryFailed_ = false;
+  // The object being built and its ancestors, root first; names holding a '/' among them
+  // (which no path can name) turn nearby() off.
+  struct Level {
+    SceneObject* object;
+    size_t pathEnd;  // where its name ends in `path`
+  };
+  std::vector<Level> stack_;
+  size_t slashedNames_ = 0;
   // Each field's value in the component at hand.
   std::vector<const JsonValue*> valueOf_;
   std::vector<std::optional<TapeValue>> tapeValueOf_;
@@ -589,41 +748,88 @@ void readAssets(Builder& b, Scene& scene, const V& assets) {
   }
 }
 
-// What a scene file's root holds, read from the DOM or from a tape.
-template <class V>
+// What a scene file's root holds, read from the DOM.
 struct SceneRoot {
   std::string name;
-  std::optional<Held<V>> objects, templates, assets;
+  const JsonValue *objects = nullptr, *templates = nullptr, *assets = nullptr;
 };
 
-// Pass 1 and 2 over a whole file: the scene with every object, component and field, and
-// each template's prototype. The builder holds what is wrong; `doc` is the DOM that `root`
-// belongs to (none for a tape: the templates are copied into one of their own).
+// Templates stay in a DOM (`doc` holds `templates`): their prototypes are built from it, once.
+void registerTemplates(Builder& builder, Scene& scene, const std::string& file, const JsonValue& templates,
+                       const std::shared_ptr<const JsonDocument>& doc) {
+  if (!templates.IsArray()) {
+    builder.error("templates", wrongType("a list", templates), &templates);
+    return;
+  }
+  for (const auto& t : templates.GetArray()) {
+    auto n = t.IsObject() ? t.FindMember("name") : JsonValue::ConstMemberIterator();
+    if (!t.IsObject() || n == t.MemberEnd() || !n->value.IsString()) {
+      builder.error("templates", "every template needs a \"name\" string", &t);
+      continue;
+    }
+    std::string name(sv(n->value));
+    if (scene.templates.count(name)) builder.error("@" + name, "another template has this name", &n->value);
+    auto data = std::make_shared<TemplateData>();
+    data->name = name;
+    data->file = file;
+    data->document = doc;
+    data->node = &t;
+    scene.templates[name] = data;
+  }
+}
+
 template <class V>
-std::unique_ptr<Scene> buildScene(Engine& engine, const std::string& file, const V& root,
+void buildRoots(Builder& builder, const V& objects) {
+  if (!objects.IsArray()) {
+    builder.error("objects", wrongType("a list", objects), &objects);
+    return;
+  }
+  for (const auto& o : objects.GetArray()) builder.buildObject(o, nullptr, nullptr);
+  builder.reportDuplicateRootNames();
+}
+
+// Each template is built once, checked as it is, and kept as the prototype of its copies.
+void buildPrototypes(Builder& builder, Scene& scene) {
+  for (const auto& [name, data] : scene.templates) {
+    SceneObject* copy = nullptr;
+    builder.path.clear();
+    builder.scratch.clear();
+    builder.buildObject(*data->node, nullptr, &copy, true);
+    if (copy) builder.setCopyRoot(copy, name);
+    builder.fillFields();
+    builder.setCopyRoot(nullptr, "");
+    if (copy && !builder.scratch.empty()) data->prototype = std::move(builder.scratch.back());
+  }
+}
+
+// Template checks are made outside the scene and must go before it, however the build ends.
+struct DropScratch {
+  Builder& b;
+  ~DropScratch() { b.scratch.clear(); }
+};
+
+// The DOM's two passes over a whole file: every object and component, then every field, then
+// each template's prototype. The builder holds what is wrong; `doc` holds `root`.
+std::unique_ptr<Scene> buildScene(Engine& engine, const std::string& file, const JsonValue& root,
                                   const std::shared_ptr<const JsonDocument>& doc, int index,
                                   std::optional<Builder>& out) {
   if (!root.IsObject()) throw LoadError({file + ": the scene file must hold a JSON object"});
-  SceneRoot<V> parts{file, {}, {}, {}};
+  SceneRoot parts{file};
   for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
     std::string_view key = sv(m->name);
     if (key == "scene") {
       if (m->value.IsString()) parts.name = std::string(sv(m->value));
     } else if (key == "objects") {
-      parts.objects = hold(m->value);
+      parts.objects = &m->value;
     } else if (key == "templates") {
-      parts.templates = hold(m->value);
+      parts.templates = &m->value;
     } else if (key == "assets") {
-      parts.assets = hold(m->value);
+      parts.assets = &m->value;
     }
   }
   auto scene = std::make_unique<Scene>(engine, parts.name, file, index);
   Builder& builder = out.emplace(*scene, file);
-  // Template checks are made outside the scene and must go before it, however this ends.
-  struct DropScratch {
-    Builder& b;
-    ~DropScratch() { b.scratch.clear(); }
-  } dropScratch{builder};
+  DropScratch dropScratch{builder};
   for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
     std::string_view key = sv(m->name);
     if (key == "scene" && !m->value.IsString())
@@ -632,61 +838,60 @@ std::unique_ptr<Scene> buildScene(Engine& engine, const std::string& file, const
       builder.error("<file>", "unknown key \"" + std::string(key) + "\"" +
                                   didYouMean(key, {"scene", "assets", "objects", "templates"}), &m->value);
   }
-  if (parts.assets) readAssets(builder, *scene, **parts.assets);
-
-  if (parts.templates) {
-    // Templates stay in a DOM: their prototypes are built from it here, once.
-    std::shared_ptr<const JsonDocument> templateDoc = doc;
-    const JsonValue* templates = nullptr;
-    if constexpr (std::is_same_v<V, JsonValue>) {
-      templates = *parts.templates;
-    } else {
-      auto copy = std::make_shared<JsonDocument>();
-      (*parts.templates)->copyTo(*copy, copy->GetAllocator());
-      templates = copy.get();
-      templateDoc = std::move(copy);
-    }
-    if (!templates->IsArray()) {
-      builder.error("templates", wrongType("a list", *templates), templates);
-    } else {
-      for (const auto& t : templates->GetArray()) {
-        auto n = t.IsObject() ? t.FindMember("name") : JsonValue::ConstMemberIterator();
-        if (!t.IsObject() || n == t.MemberEnd() || !n->value.IsString()) {
-          builder.error("templates", "every template needs a \"name\" string", &t);
-          continue;
-        }
-        std::string name(sv(n->value));
-        if (scene->templates.count(name)) builder.error("@" + name, "another template has this name", &n->value);
-        auto data = std::make_shared<TemplateData>();
-        data->name = name;
-        data->file = file;
-        data->document = templateDoc;
-        data->node = &t;
-        scene->templates[name] = data;
-      }
-    }
-  }
-
+  if (parts.assets) readAssets(builder, *scene, *parts.assets);
+  if (parts.templates) registerTemplates(builder, *scene, file, *parts.templates, doc);
   if (!parts.objects) builder.error("<file>", "missing \"objects\" list");
-  else if (const V& objects = **parts.objects; !objects.IsArray())
-    builder.error("objects", wrongType("a list", objects), &objects);
-  else {
-    for (const auto& o : objects.GetArray()) builder.buildObject(o, nullptr, nullptr);
-    builder.reportDuplicateRootNames();
-  }
-  builder.template fillFields<V>();
+  else buildRoots(builder, *parts.objects);
+  builder.fillFields();
+  buildPrototypes(builder, *scene);
+  return scene;
+}
 
-  // Each template is built once, checked as it is, and kept as the prototype of its copies.
-  for (const auto& [name, data] : scene->templates) {
-    SceneObject* copy = nullptr;
-    builder.path.clear();
-    builder.scratch.clear();
-    builder.buildObject(*data->node, nullptr, &copy, true);
-    if (copy) builder.setCopyRoot(copy, name);
-    builder.fillFields<JsonValue>();
-    builder.setCopyRoot(nullptr, "");
-    if (copy && !builder.scratch.empty()) data->prototype = std::move(builder.scratch.back());
+// Anything a tape's build leaves to the DOM, which reads the file again and says what.
+struct LeftToDom : std::exception {};
+
+// A tape's file in one walk, in the order of its keys, each component's fields read as soon
+// as it is made, while its text is fresh; what names an object or component not built yet,
+// or assets or templates given after "objects", is read again at the end (fillLate).
+std::unique_ptr<Scene> buildFromTape(Engine& engine, const std::string& file, const TapeValue& root, int index,
+                                     std::optional<Builder>& out) {
+  if (!root.IsObject()) throw LeftToDom();
+  std::unique_ptr<Scene> scene;
+  std::string name = file;
+  bool objects = false;
+  auto builder = [&]() -> Builder& {
+    if (!scene) {
+      scene = std::make_unique<Scene>(engine, name, file, index);
+      out.emplace(*scene, file).nearbyPaths = true;
+    }
+    return *out;
+  };
+  for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
+    std::string_view key = sv(m->name);
+    if (key == "scene") {
+      // A scene is named when it is made: a name given after its contents is the DOM's.
+      if (scene || !m->value.IsString()) throw LeftToDom();
+      name = std::string(sv(m->value));
+      continue;
+    }
+    if (key != "assets" && key != "templates" && key != "objects") throw LeftToDom();
+    Builder& b = builder();
+    if (key == "assets") {
+      readAssets(b, *scene, m->value);
+    } else if (key == "templates") {
+      auto copy = std::make_shared<JsonDocument>();
+      m->value.copyTo(*copy, copy->GetAllocator());
+      registerTemplates(b, *scene, file, *copy, copy);
+    } else {
+      objects = true;
+      buildRoots(b, m->value);
+    }
   }
+  Builder& b = builder();
+  DropScratch dropScratch{b};
+  if (!objects) throw LeftToDom();
+  b.fillLate();
+  buildPrototypes(b, *scene);
   return scene;
 }
 
@@ -710,7 +915,7 @@ std::unique_ptr<Scene> loadFromTape(Engine& engine, const std::string& file, std
   if (!tape.read(text)) return nullptr;
   std::optional<Builder> builder;
   try {
-    std::unique_ptr<Scene> scene = buildScene(engine, file, tape.root(), nullptr, index, builder);
+    std::unique_ptr<Scene> scene = buildFromTape(engine, file, tape.root(), index, builder);
     if (builder->errors.empty() && tape.finish()) return scene;
   } catch (const std::exception&) {
     // Whatever went wrong, the DOM's reading meets it again and reports it.
@@ -729,7 +934,7 @@ std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file
   auto doc = std::make_shared<JsonDocument>();
   parseJson(*doc, text, file);
   std::optional<Builder> builder;
-  auto scene = buildScene<JsonValue>(engine, file, *doc, doc, index, builder);
+  auto scene = buildScene(engine, file, *doc, doc, index, builder);
   if (!builder->errors.empty()) {
     // The line of each offending value, found only now: good files pay nothing for it.
     std::unordered_set<const JsonValue*> wanted(builder->errorAt.begin(), builder->errorAt.end());

@@ -15,6 +15,7 @@
 #include "engine/data/JsonTape.h"
 #include "engine/data/Reflect.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/trace/Dump.h"
@@ -22,6 +23,38 @@
 using namespace ts;
 
 namespace {
+
+// Fields that name what may be built before or after their component; its check fails
+// unless every one is already resolved, as a check that reads references would. `second`
+// names a second text (the dump writes both as "Path#ScreenText").
+class ReadingProbe : public Component {
+ public:
+  Ref<SceneObject> object;
+  Ref<ScreenText> text;
+  Ref<ScreenText> second;
+  std::vector<Ref<SceneObject>> objects;
+  BoundOperation call;
+  Sprite icon;
+  TemplateRef spawn;
+
+  void Poke() {}
+  void checkResolved(LoadContext& ctx) {
+    if (!object || !text || !second || !call.target) ctx.fieldError("object", "checked before its references");
+    else if (text == second) ctx.fieldError("second", "the first text, not the second");
+  }
+  static void describe(ClassBinder<ReadingProbe>& d) {
+    d.field("object", &ReadingProbe::object).optional()
+        .field("text", &ReadingProbe::text).optional()
+        .field("second", &ReadingProbe::second).optional()
+        .field("objects", &ReadingProbe::objects).optional()
+        .field("call", &ReadingProbe::call).optional()
+        .field("icon", &ReadingProbe::icon).optional()
+        .field("spawn", &ReadingProbe::spawn).optional()
+        .op("Poke", &ReadingProbe::Poke)
+        .check(&ReadingProbe::checkResolved);
+  }
+};
+TAPSTORY_CLASS(ReadingProbe)
 
 // The built scene, or the messages of the file.
 std::string outcome(const std::string& file, const std::string& text, SceneLoader::Reading reading) {
@@ -94,6 +127,57 @@ TEST(SceneReading, AFileWithAnyFaultIsReadAgainForTodaysMessages) {
     EXPECT_EQ(outcome("s.json", c.text, SceneLoader::Reading::kTapeOnly), "(not taken)");
     EXPECT_EQ(outcome("s.json", c.text, SceneLoader::Reading::kAny), c.messages);
   }
+}
+
+// The tape's build reads each component's fields as it is made; a reference to what is not
+// built yet (a later sibling, a child, a component further on) is read once it is.
+TEST(SceneReading, ReferencesInEveryDirectionBuildTheSameSceneFromTheTape) {
+  auto probe = [](const std::string& fields) {
+    return R"({"type": "ReadingProbe", "object": "Root", "text": "Root/A", "second": "Root/A#ScreenText:1", )" + fields + "}";
+  };
+  const std::string text = R"({"type": "ScreenText", "text": "t"})";
+  struct Case {
+    const char* kind;
+    std::string scene;
+  };
+  const std::vector<Case> cases = {
+      {"ancestors, self and earlier relatives",
+       R"({"scene": "s", "objects": [{"name": "Root", "components": [)" + text + R"(], "children": [
+           {"name": "A", "components": [)" + text + ", " + text + R"(]},
+           {"name": "B", "children": [{"name": "C", "components": [)" +
+           probe(R"("objects": ["Root/B/C", "Root/B", "Root/A"], "call": "Root/B/C#ReadingProbe.Poke")") + "]}]}]}]}"},
+      {"later siblings, children, later roots and components further on",
+       R"({"scene": "s", "objects": [{"name": "Root", "components": [)" +
+           probe(R"("objects": ["Root/B/C", "Later", "Root/A"], "call": "Root#ReadingProbe.Poke")") + ", " + text + R"(], "children": [
+           {"name": "A", "components": [)" + text + ", " + text + R"(]},
+           {"name": "B", "components": [{"type": "ReadingProbe", "object": "Root/B/C", "text": "Root/B",
+              "second": "Root/B#ScreenText:1", "call": "Later#ReadingProbe.Poke"}, )" + text + ", " + text +
+           R"(], "children": [{"name": "C"}]}]},
+           {"name": "Later", "components": [)" + probe(R"("objects": ["Root"], "call": "Root/B#ReadingProbe.Poke")") + "]}]}"},
+      {"assets and templates after the objects",
+       R"({"scene": "s", "objects": [{"name": "Root", "components": [)" + text + ", " +
+           probe(R"("icon": "dot", "spawn": "@Coin", "call": "Root#ReadingProbe.Poke")") + R"(], "children": [{"name": "A", "components": [)" + text +
+           ", " + text + R"(]}]}],
+           "assets": {"sprites": {"dot": {"color": [1, 0, 0, 1]}}},
+           "templates": [{"name": "Coin", "components": [)" + text + R"(, {"type": "ReadingProbe",
+              "object": "Coin", "text": "Coin", "second": "Root/A#ScreenText:1", "call": "Coin#ReadingProbe.Poke"}]}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string tape = outcome("s.json", c.scene, SceneLoader::Reading::kTapeOnly);
+    ASSERT_NE(tape, "(not taken)") << outcome("s.json", c.scene, SceneLoader::Reading::kDomOnly);
+    EXPECT_EQ(tape, outcome("s.json", c.scene, SceneLoader::Reading::kDomOnly));
+  }
+
+  // What never resolves is not taken, and the DOM names it, its nearest name beside it.
+  const std::string wrong = R"({"objects": [{"name": "Root", "components": [)" + text + ", " + text + ", " +
+                            probe(R"("objects": ["Root/A"], "call": "Root#ReadingProbe.Poke")") + R"(], "children": [{"name": "Ab"}]}]})";
+  EXPECT_EQ(outcome("s.json", wrong, SceneLoader::Reading::kTapeOnly), "(not taken)");
+  EXPECT_EQ(outcome("s.json", wrong, SceneLoader::Reading::kAny),
+            "errors:\ns.json: Root: ReadingProbe.text: unresolved path 'Root/A'; did you mean 'Root/Ab'? (line 1)\n"
+            "s.json: Root: ReadingProbe.second: unresolved path 'Root/A'; did you mean 'Root/Ab'? (line 1)\n"
+            "s.json: Root: ReadingProbe.objects: entry 0: unresolved path 'Root/A'; did you mean 'Root/Ab'? (line 1)\n"
+            "s.json: Root: ReadingProbe.object: checked before its references (line 1)");
 }
 
 // The tape takes no text that parseJson refuses, and gives each value it takes as the DOM has it.
