@@ -107,17 +107,18 @@ template <class V>
   const int size = list ? static_cast<int>(v.Size()) : -1;
   if (size < least || size > n) [[unlikely]]
     return wrongFloatList(n, least, size, list ? "" : jsonTypeName(v.GetType()), error);
-  int i = 0;
-  for (const auto& entry : v.GetArray()) {
+  // Counted, not compared with the list's end: a number is one step of the iterator.
+  auto it = v.GetArray().begin();
+  for (int i = 0; i < size; ++i, ++it) {
+    const auto& entry = *it;
     if (!entry.IsNumber()) [[unlikely]]
       return wrongFloatEntry(i, false, 0.0, error);
     const double d = entry.GetDouble();
     out[i] = static_cast<float>(d);
     if (!std::isfinite(out[i])) [[unlikely]]
       return wrongFloatEntry(i, true, d, error);
-    ++i;
   }
-  for (; i < n; ++i) out[i] = 0.0f;
+  for (int i = size; i < n; ++i) out[i] = 0.0f;
   return true;
 }
 
