@@ -24,6 +24,10 @@ void ClassInfo::indexNames() {
   for (size_t i = 0; i < fields.size(); ++i) fieldNames.add(fields[i]->name, static_cast<uint32_t>(i));
   operationNames.clear();
   for (size_t i = 0; i < operations.size(); ++i) operationNames.add(operations[i].name, static_cast<uint32_t>(i));
+  heededWhenAbsent.clear();
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i]->required || fields[i]->labelled) heededWhenAbsent.push_back(static_cast<uint32_t>(i));
+  absentIndexed = true;
 }
 
 const OperationInfo* ClassInfo::scanOperations(std::string_view n) const {

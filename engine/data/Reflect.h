@@ -102,6 +102,10 @@ struct ClassInfo {
   void indexNames();
   // Empty for a class described outside the registry.
   NameIndex fieldNames, operationNames;
+  // The fields a load must look at when the data leaves them out: the required ones (an
+  // error) and those that label their Refs. Set by indexNames; all fields matter without it.
+  std::vector<uint32_t> heededWhenAbsent;
+  bool absentIndexed = false;
 
  private:
   size_t scanFields(std::string_view n) const;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <charconv>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -22,7 +23,7 @@ namespace ts {
 namespace {
 
 template <class V>
-std::string_view sv(const V& v) {
+[[gnu::always_inline]] inline std::string_view sv(const V& v) {
   return {v.GetString(), v.GetStringLength()};
 }
 
@@ -33,6 +34,14 @@ template <class V>
 using Held = decltype(hold(std::declval<const V&>()));
 
 bool isAny(const Component*) { return true; }
+
+// A member named in the code: most objects give "name", most components "type", first.
+template <class V, size_t N>
+auto findKey(const V& node, const char (&key)[N]) {
+  auto m = node.MemberBegin();
+  if (m != node.MemberEnd() && isKey(sv(m->name), key)) return m;
+  return node.FindMember(key);
+}
 
 // Whether a list's length is at hand without reading on: a tape that reads as the builder
 // walks counts a list by reading all it holds, and a "children" list holds a whole subtree.
@@ -149,7 +158,7 @@ class Builder : public LoadContext {
             "an object must be a JSON object, not " + std::string(jsonTypeName(node.GetType())), &node);
       return;
     }
-    auto nameIt = node.FindMember("name");
+    auto nameIt = findKey(node, "name");
     if (nameIt == node.MemberEnd() || !nameIt->value.IsString() || nameIt->value.GetStringLength() == 0) {
       error(path.empty() ? "<object>" : path + "/<object>", "every object needs a \"name\" string", &node);
       return;
@@ -244,7 +253,7 @@ class Builder : public LoadContext {
       error(path, "a component must be a JSON object", &node);
       return;
     }
-    auto typeIt = node.FindMember("type");
+    auto typeIt = findKey(node, "type");
     if (typeIt == node.MemberEnd() || !typeIt->value.IsString()) {
       error(path, "every component needs a \"type\" string", &node);
       return;
@@ -269,19 +278,67 @@ class Builder : public LoadContext {
     pending_.clear();
   }
 
-  // The fields of `c` from its value, in the order of the description whatever the order of
-  // the file. Read from a tape, this runs as soon as the component is made: a field that looks
-  // a name up is tried at once (most name what is built already: the object itself, an
-  // ancestor, an earlier sibling) and, when that fails, waits for fillLate with its value.
+  // The fields of `c` from its value. The DOM reads them in the order of the description
+  // whatever the order of the file, so that its messages come in that order. A tape's build
+  // shows no message (a file with errors is read again into the DOM), so it reads each field
+  // as its key comes, while its text is fresh: a field that looks a name up is tried at once
+  // (most name what is built already: the object itself, an ancestor, an earlier sibling)
+  // and, when that fails, waits for fillLate with its value. Fields are independent of one
+  // another, so the order makes the same component.
   // Not inlined: in buildObject it slowed the key dispatch there (its compares left in calls).
-  template <class V>
-  __attribute__((noinline)) void fill(Component& c, const V& node) {
-    constexpr bool atOnce = std::is_same_v<V, TapeValue>;
+  __attribute__((noinline)) void fill(Component& c, const TapeValue& node) {
     const ClassInfo& info = c.classInfo();
     currentObject_ = &c.object();
     currentClass_ = &info.name;
-    auto& valueOf = valuesOf<V>();
-    valueOf.assign(info.fields.size(), {});
+    const size_t fieldCount = info.fields.size();
+    if (givenIn_.size() < fieldCount) givenIn_.resize(fieldCount, 0);
+    // A field is given when its stamp is this component's: nothing to clear per component.
+    const uint32_t stamp = ++stamp_;
+    for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
+      const std::string_view key = sv(m->name);
+      if (isKey(key, "type")) continue;
+      const TapeValue& v = m->value;
+      if (isKey(key, "enabled")) {
+        if (v.IsBool()) setEnabledQuietly(c, v.GetBool());
+        else fieldError("enabled", wrongType("a flag", v));
+        continue;
+      }
+      const size_t i = info.fieldIndex(key);
+      if (i == ClassInfo::kNoField) {
+        fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
+        continue;
+      }
+      givenIn_[i] = stamp;
+      const FieldInfo& f = *info.fields[i];
+      if (!f.resolves) {
+        f.load(c, v, *this);
+      } else if (!tryLoad(f, c, v)) {
+        late_.push_back({&c, static_cast<uint32_t>(i), v});
+        continue;
+      }
+      f.label(c);
+    }
+    auto absent = [&](size_t i) {
+      if (givenIn_[i] == stamp) return;
+      const FieldInfo& f = *info.fields[i];
+      if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
+      f.label(c);
+    };
+    if (info.absentIndexed) {
+      for (const uint32_t i : info.heededWhenAbsent) absent(i);
+    } else {
+      for (size_t i = 0; i < fieldCount; ++i) absent(i);
+    }
+    // A check may look at the whole scene (the objects its references name, their children).
+    if (info.check) late_.push_back({&c, kCheck, std::nullopt});
+  }
+
+  template <class V>
+  __attribute__((noinline)) void fill(Component& c, const V& node) {
+    const ClassInfo& info = c.classInfo();
+    currentObject_ = &c.object();
+    currentClass_ = &info.name;
+    valueOf_.assign(info.fields.size(), nullptr);
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
       if (isKey(key, "type")) continue;
@@ -293,22 +350,13 @@ class Builder : public LoadContext {
       }
       const size_t i = info.fieldIndex(key);
       if (i == ClassInfo::kNoField) fieldError(std::string(key), "unknown field" + didYouMean(key, fieldNames(info)));
-      else valueOf[i] = hold(m->value);
+      else valueOf_[i] = &m->value;
     }
     for (size_t i = 0; i < info.fields.size(); ++i) {
       const FieldInfo& f = *info.fields[i];
-      if (const auto& v = valueOf[i]) {
+      if (const JsonValue* v = valueOf_[i]) {
         at(*v);
-        if constexpr (atOnce) {
-          if (!f.resolves) {
-            f.load(c, *v, *this);
-          } else if (!tryLoad(f, c, *v)) {
-            late_.push_back({&c, static_cast<uint32_t>(i), *v});
-            continue;
-          }
-        } else {
-          f.load(c, *v, *this);
-        }
+        f.load(c, *v, *this);
       } else {
         at(node);
         if (f.required) fieldError(f.name, "missing required field (" + f.kind + ")");
@@ -316,10 +364,7 @@ class Builder : public LoadContext {
       f.label(c);
     }
     // A check may look at the whole scene (the objects its references name, their children).
-    if (info.check) {
-      if constexpr (atOnce) late_.push_back({&c, kCheck, std::nullopt});
-      else info.check(c, *this);
-    }
+    if (info.check) info.check(c, *this);
   }
 
   void retryLate(size_t begin, size_t end) {
@@ -434,6 +479,54 @@ class Builder : public LoadContext {
   }
 
   bool resolveOperation(std::string_view text, BoundOperation& out, std::string& err) override {
+    const size_t hash = text.find('#');
+    // A scene binds a few operations many times over: what follows '#' names the same class
+    // and operation each time, and only the path differs.
+    if (hash != std::string_view::npos) {
+      const uint32_t known = operationIndex_.find(text.substr(hash + 1));
+      if (known != NameIndex::kNone) {
+        const KnownOperation& k = knownOperations_[known];
+        if (SceneObject* o = resolveObject(text.substr(0, hash), err))
+          if (Component* c = nthOfClass(*o, *k.info, k.index); c && &c->classInfo() == k.info) {
+            out.target = Ref<Component>(c);
+            out.operation = k.operation;
+            out.text.assign(text);
+            return true;
+          }
+        // The long way says what went wrong.
+      }
+    }
+    if (!resolveOperationFully(text, out, err)) return false;
+    if (operationNames_.size() < kKnownOperations) {
+      const std::string& key = operationNames_.emplace_back(text.substr(hash + 1));
+      if (operationIndex_.add(key, static_cast<uint32_t>(knownOperations_.size())))
+        knownOperations_.push_back({&out.target->classInfo(), out.operation, componentIndex(text.substr(hash + 1))});
+      else
+        operationNames_.pop_back();
+    }
+    return true;
+  }
+
+  // Component `index` of the class, as SceneObject::component counts them (by class name).
+  static Component* nthOfClass(const SceneObject& o, const ClassInfo& info, int index) {
+    for (const auto& c : o.components()) {
+      const ClassInfo& k = c->classInfo();
+      if (&k == &info || k.name == info.name)
+        if (index-- == 0) return c.get();
+    }
+    return nullptr;
+  }
+  // The n of "Class:n.Operation" (0 without ":n"), once that has resolved.
+  static int componentIndex(std::string_view classAndOperation) {
+    const std::string_view typePart = classAndOperation.substr(0, classAndOperation.find('.'));
+    const size_t colon = typePart.find(':');
+    int index = 0;
+    if (colon != std::string_view::npos)
+      std::from_chars(typePart.data() + colon + 1, typePart.data() + typePart.size(), index);
+    return index;
+  }
+
+  bool resolveOperationFully(std::string_view text, BoundOperation& out, std::string& err) {
     size_t hash = text.find('#');
     size_t dot = hash == std::string_view::npos ? hash : text.find('.', hash);
     if (dot == std::string_view::npos) {
@@ -517,11 +610,6 @@ class Builder : public LoadContext {
 
   Scene& scene_;
   std::string file_;
-  template <class V>
-  auto& valuesOf() {
-    if constexpr (std::is_same_v<V, JsonValue>) return valueOf_;
-    else return tapeValueOf_;
-  }
   // Loads a field that looks names up, quietly: false when anything failed, what it names
   // perhaps not built yet. Reading again from the same value gives the same field.
   bool tryLoad(const FieldInfo& f, Component& c, const TapeValue& v) {
@@ -607,11 +695,22 @@ class Builder : public LoadContext {
   size_t slashedNames_ = 0;
   // Each field's value in the component at hand.
   std::vector<const JsonValue*> valueOf_;
-  std::vector<std::optional<TapeValue>> tapeValueOf_;
+  std::vector<uint32_t> givenIn_;
+  uint32_t stamp_ = 0;
   std::vector<std::string_view> rootNames_;
   std::vector<std::string_view> names_;
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
+  // Operations resolved so far, by what follows '#' in their text.
+  struct KnownOperation {
+    const ClassInfo* info;
+    const OperationInfo* operation;
+    int index;
+  };
+  static constexpr size_t kKnownOperations = 256;  // a file of many distinct ones is read the long way
+  NameIndex operationIndex_;
+  std::deque<std::string> operationNames_;  // what operationIndex_ points into
+  std::vector<KnownOperation> knownOperations_;
   KeyIndex<decltype(Scene::sprites)> spriteIndex_;
   KeyIndex<decltype(Scene::materials)> materialIndex_;
 };
