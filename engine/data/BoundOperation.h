@@ -5,6 +5,7 @@
 // fields: {"call": "Phone#MobileHandler.EmoCo", "args": ["Canvas/Spot#ScreenRect", 0.5]}.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -25,10 +26,32 @@ class BoundArguments : public std::enable_shared_from_this<BoundArguments> {
   virtual std::shared_ptr<const BoundArguments> copied(const CopyMap& map) const = 0;
 };
 
+// The text of a bound operation, shared by the operations a load binds from the same text
+// (a scene names a few many times over) and by their copies.
+class OperationText {
+ public:
+  OperationText() = default;
+  explicit OperationText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+  const std::string& str() const { return text_ ? *text_ : none(); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return str().empty(); }
+  friend std::string operator+(const OperationText& a, const char* b) { return a.str() + b; }
+  friend std::string operator+(const OperationText& a, const std::string& b) { return a.str() + b; }
+  friend bool operator==(const OperationText& a, std::string_view b) { return a.str() == b; }
+
+ private:
+  static const std::string& none() {
+    static const std::string empty;
+    return empty;
+  }
+  std::shared_ptr<const std::string> text_;
+};
+
 struct BoundOperation {
   Ref<Component> target;
   const OperationInfo* operation = nullptr;
-  std::string text;  // "Path#Class.Operation", as written in the scene data
+  OperationText text;  // "Path#Class.Operation", as written in the scene data
   // The operation with its arguments, when it takes any; `args` is their JSON (for dumps).
   std::shared_ptr<const BoundArguments> withArgs;
   std::string args;

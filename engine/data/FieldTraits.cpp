@@ -205,12 +205,12 @@ bool FieldTraits<BoundOperation>::read(BoundOperation& out, const V& v, LoadCont
 
 void FieldTraits<BoundOperation>::write(const BoundOperation& v, JsonWriter& w) {
   if (v.args.empty()) {
-    w.String(v.text);
+    w.String(v.text.str());
     return;
   }
   w.StartObject();
   w.Key("call");
-  w.String(v.text);
+  w.String(v.text.str());
   w.Key("args");
   w.RawValue(v.args.data(), v.args.size(), rapidjson::kArrayType);
   w.EndObject();

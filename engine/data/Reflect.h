@@ -40,6 +40,7 @@ struct FieldInfo {
   // Numbers (and each axis of a vector) must lie within these; checked at load.
   double minimum = -std::numeric_limits<double>::infinity();
   double maximum = std::numeric_limits<double>::infinity();
+  bool ranged = false;  // either bound set: most fields have none to check
   // Its reading looks names up (FieldTraits' `resolves`): what it names may not be built yet.
   bool resolves = false;
 
@@ -146,10 +147,12 @@ class ClassBinder {
   }
   // The number field before (or each axis of a vector field) is at least / at most this.
   ClassBinder& atLeast(double v) {
+    info_.fields.back()->ranged = true;
     info_.fields.back()->minimum = v;
     return *this;
   }
   ClassBinder& atMost(double v) {
+    info_.fields.back()->ranged = true;
     info_.fields.back()->maximum = v;
     return *this;
   }
@@ -268,9 +271,10 @@ class ClassBinder {
         return;
       }
       if constexpr (std::is_arithmetic_v<T>) {
-        checkRange(static_cast<double>(slot), ctx);
+        if (ranged) checkRange(static_cast<double>(slot), ctx);
       } else if constexpr (requires { T::length(); slot[0]; }) {
-        for (int i = 0; i < T::length(); ++i) checkRange(static_cast<double>(slot[i]), ctx);
+        if (ranged)
+          for (int i = 0; i < T::length(); ++i) checkRange(static_cast<double>(slot[i]), ctx);
       }
       if constexpr (FieldTraits<T>::isList) {
         if (slot.size() < minLength)

@@ -37,7 +37,7 @@ bool isAny(const Component*) { return true; }
 
 // A member named in the code: most objects give "name", most components "type", first.
 template <class V, size_t N>
-auto findKey(const V& node, const char (&key)[N]) {
+[[gnu::always_inline]] inline auto findKey(const V& node, const char (&key)[N]) {
   auto m = node.MemberBegin();
   if (m != node.MemberEnd() && isKey(sv(m->name), key)) return m;
   return node.FindMember(key);
@@ -111,6 +111,33 @@ std::string nearestObjectPath(const Scene& scene, std::string_view path) {
 
 namespace {
 
+// The path of the object being built, grown in place: appending to a std::string is a call
+// for every object of a file.
+class PathText {
+ public:
+  operator std::string_view() const { return {bytes_.data(), size_}; }
+  operator std::string() const { return {bytes_.data(), size_}; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  void cut(size_t n) { size_ = n; }
+  void append(char c) {
+    if (size_ == bytes_.size()) [[unlikely]] grow(size_ + 1);
+    bytes_[size_++] = c;
+  }
+  void append(std::string_view s) {
+    if (size_ + s.size() > bytes_.size()) [[unlikely]] grow(size_ + s.size());
+    std::memcpy(bytes_.data() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+
+ private:
+  [[gnu::noinline]] void grow(size_t n) { bytes_.resize(std::max<size_t>({n, 2 * bytes_.size(), 64})); }
+  std::string bytes_;  // its size is the room there is
+  size_t size_ = 0;
+};
+std::string operator+(const PathText& p, const char* s) { return std::string(p) + s; }
+
 // The loader's side of LoadContext: resolves paths against the scene (or, inside a copy of
 // a template, against the copy first) and collects messages.
 class Builder : public LoadContext {
@@ -148,7 +175,7 @@ class Builder : public LoadContext {
   // --- building objects (pass 1)
   // Where the next object goes: its parent's path, or "" at the root. Reused by every object
   // of the file, so that building allocates no path strings.
-  std::string path;
+  PathText path;
 
   template <class V>
   void buildObject(const V& node, SceneObject* parent, SceneObject** made, bool asTemplateRoot = false) {
@@ -165,9 +192,9 @@ class Builder : public LoadContext {
     }
     std::string_view name = sv(nameIt->value);
     // A template's own root is named "@Name" in messages, its children "@Name/Child".
-    if (asTemplateRoot) path.assign("@");
-    else if (!path.empty()) path += '/';
-    path += name;
+    if (asTemplateRoot) path.clear(), path.append('@');
+    else if (!path.empty()) path.append('/');
+    path.append(name);
     if (!parent && !asTemplateRoot) rootNames_.push_back(name);
 
     SceneObject& o = parent ? parent->addChild(name) : addRoot(name, asTemplateRoot);
@@ -225,7 +252,7 @@ class Builder : public LoadContext {
     if (ownLate.second > ownLate.first && !o.children().empty()) retryLate(ownLate.first, ownLate.second);
     stack_.pop_back();
     slashedNames_ -= slashed;
-    path.resize(asTemplateRoot ? 0 : parentLength);
+    path.cut(asTemplateRoot ? 0 : parentLength);
   }
 
   // Names are unique among siblings. Sorting the names makes this linear-logarithmic, so a
@@ -233,6 +260,12 @@ class Builder : public LoadContext {
   template <class List, class NameOf>
   void reportDuplicateNames(const List& list, NameOf nameOf) {
     if (list.size() < 2) return;
+    // Sorting small numbers made of each name first: equal names make equal numbers, and
+    // only then are the names themselves sorted and compared.
+    fingerprints_.clear();
+    for (const auto& item : list) fingerprints_.push_back(fingerprint(nameOf(item)));
+    std::sort(fingerprints_.begin(), fingerprints_.end());
+    if (std::adjacent_find(fingerprints_.begin(), fingerprints_.end()) == fingerprints_.end()) return;
     names_.clear();
     for (const auto& item : list) names_.push_back(nameOf(item));
     std::sort(names_.begin(), names_.end());
@@ -240,6 +273,17 @@ class Builder : public LoadContext {
       if (names_[i] == names_[i - 1] && (i + 1 == names_.size() || names_[i + 1] != names_[i]))
         error(path.empty() ? std::string(names_[i]) : path + "/" + std::string(names_[i]),
               "another object of the same parent has this name");
+  }
+  // The length and up to the first and last eight bytes of a name, mixed.
+  static uint64_t fingerprint(std::string_view n) {
+    uint64_t head = 0, tail = 0;
+    if (n.size() >= 8) {
+      std::memcpy(&head, n.data(), 8);
+      std::memcpy(&tail, n.data() + n.size() - 8, 8);
+    } else if (!n.empty()) {
+      std::memcpy(&head, n.data(), n.size());
+    }
+    return (head * 0x9E3779B97F4A7C15ull ^ (tail + n.size())) * 0xC2B2AE3D27D4EB4Full;
   }
   void reportDuplicateRootNames() {
     std::vector<std::string_view> roots = std::move(rootNames_);
@@ -490,7 +534,7 @@ class Builder : public LoadContext {
           if (Component* c = nthOfClass(*o, *k.info, k.index); c && &c->classInfo() == k.info) {
             out.target = Ref<Component>(c);
             out.operation = k.operation;
-            out.text.assign(text);
+            out.text = internText(text);
             return true;
           }
         // The long way says what went wrong.
@@ -505,6 +549,51 @@ class Builder : public LoadContext {
         operationNames_.pop_back();
     }
     return true;
+  }
+
+  // Each text of an operation made once per load, in a table open-addressed by its hash.
+  OperationText internText(std::string_view text) {
+    const uint64_t h = textHash(text);
+    if (2 * (texts_.size() + 1) > textSlots_.size()) growTexts();
+    const size_t mask = textSlots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      TextSlot& slot = textSlots_[i];
+      if (slot.index == kNoText) {
+        slot = {h, static_cast<uint32_t>(texts_.size())};
+        texts_.push_back(std::make_shared<const std::string>(text));
+        return OperationText(texts_.back());
+      }
+      if (slot.hash == h && *texts_[slot.index] == text) return OperationText(texts_[slot.index]);
+    }
+  }
+  static uint64_t textHash(std::string_view s) {
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+    uint64_t h = s.size() * k, w;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * k;
+    }
+    if (i < s.size()) {
+      if (s.size() >= 8) {
+        std::memcpy(&w, s.data() + s.size() - 8, 8);
+      } else {
+        w = 0;
+        for (; i < s.size(); ++i) w = w << 8 | static_cast<unsigned char>(s[i]);
+      }
+      h = (h ^ w) * k;
+    }
+    return h ^ h >> 32;
+  }
+  [[gnu::noinline]] void growTexts() {
+    std::vector<TextSlot> slots(std::max<size_t>(64, 2 * textSlots_.size()));
+    for (const TextSlot& s : textSlots_) {
+      if (s.index == kNoText) continue;
+      size_t i = s.hash & (slots.size() - 1);
+      while (slots[i].index != kNoText) i = (i + 1) & (slots.size() - 1);
+      slots[i] = s;
+    }
+    textSlots_ = std::move(slots);
   }
 
   // Component `index` of the class, as SceneObject::component counts them (by class name).
@@ -544,7 +633,7 @@ class Builder : public LoadContext {
     }
     out.target = Ref<Component>(c);
     out.operation = op;
-    out.text = std::string(text);
+    out.text = internText(text);
     return true;
   }
 
@@ -699,8 +788,16 @@ class Builder : public LoadContext {
   uint32_t stamp_ = 0;
   std::vector<std::string_view> rootNames_;
   std::vector<std::string_view> names_;
+  std::vector<uint64_t> fingerprints_;
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
+  static constexpr uint32_t kNoText = UINT32_MAX;
+  struct TextSlot {
+    uint64_t hash = 0;
+    uint32_t index = kNoText;
+  };
+  std::vector<TextSlot> textSlots_;
+  std::vector<std::shared_ptr<const std::string>> texts_;
   // Operations resolved so far, by what follows '#' in their text.
   struct KnownOperation {
     const ClassInfo* info;
