@@ -203,10 +203,10 @@ class Builder : public LoadContext {
     std::pair<size_t, size_t> ownLate{0, 0};  // what its components left for later, in late_
     stack_.push_back({&o, path.size()});
     slashedNames_ += slashed;
+    std::string problem;  // empty but for a key that is wrong
     for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m) {
       std::string_view key = sv(m->name);
       const V& v = m->value;
-      std::string problem;
       if (isKey(key, "name")) continue;
       if (isKey(key, "active")) {
         if (v.IsBool()) o.setActiveQuietly(v.GetBool());
@@ -245,7 +245,10 @@ class Builder : public LoadContext {
       } else {
         problem = "unknown key \"" + std::string(key) + "\"" + didYouMean(key, kObjectKeys);
       }
-      if (!problem.empty()) error(path, std::string(key) + ": " + problem, &v);
+      if (!problem.empty()) [[unlikely]] {
+        error(path, std::string(key) + ": " + problem, &v);
+        problem.clear();
+      }
     }
     // A reference into its own subtree (a header naming its first line) is met once the
     // children are built, while this object and they are still at hand.
