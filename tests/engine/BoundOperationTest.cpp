@@ -125,6 +125,51 @@ TEST(BoundOperations, ButtonsEventsAndFieldsCallWithTheirArguments) {
   EXPECT_THAT(dump, HasSubstr(R"("action":{"call":"Probe#OperationProbe.Point","args":["Spot"]})"));
 }
 
+// A load resolves a class and operation once: binding them again from another path must
+// still find that path's own component, and say what the first binding would have said.
+TEST(BoundOperations, AnOperationBoundAgainFindsTheComponentOfItsOwnPath) {
+  auto sceneOf = [](const std::string& ops) {
+    return R"({"objects": [
+      {"name": "A", "components": [{"type": "OperationProbe"}]},
+      {"name": "B", "components": [{"type": "ScreenRect"}, {"type": "OperationProbe"}, {"type": "OperationProbe"}]},
+      {"name": "Plain", "components": [{"type": "ScreenRect"}]},
+      {"name": "Go", "components": [{"type": "ScreenRect", "size": [10, 10]}, {"type": "Button", "onClick": )" +
+           ops + "}]}]}";
+  };
+  SceneHarness h({sceneOf(R"(["A#OperationProbe.Ping", "B#OperationProbe.Ping", "B#OperationProbe:1.Ping",
+                             "A#OperationProbe.Ping", "B#OperationProbe:1.Ping"])")});
+  h.component<Button>("Go").press();
+  EXPECT_EQ(h.component<OperationProbe>("A").calls, (std::vector<std::string>{"Ping", "Ping"}));
+  SceneObject& b = h.object("B");
+  EXPECT_EQ(static_cast<OperationProbe*>(b.component("OperationProbe", 0))->calls, std::vector<std::string>{"Ping"});
+  EXPECT_EQ(static_cast<OperationProbe*>(b.component("OperationProbe", 1))->calls,
+            (std::vector<std::string>{"Ping", "Ping"}));
+  EXPECT_EQ(h.component<Button>("Go").onClick[3].text.str(), "A#OperationProbe.Ping");
+
+  struct Case {
+    const char* what;
+    const char* op;
+    std::string says;
+  } cases[] = {
+      {"an object without the class", "Plain#OperationProbe.Ping",
+       "unresolved path 'Plain#OperationProbe': the object has no such component"},
+      {"fewer of the class than the index", "A#OperationProbe:1.Ping",
+       "unresolved path 'A#OperationProbe:1': the object has no such component"},
+      {"a path that is not there", "Nope#OperationProbe.Ping", "unresolved path 'Nope'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> cold = loadErrors(sceneOf("[\"" + std::string(c.op) + "\"]"));
+    const std::vector<std::string> warm =
+        loadErrors(sceneOf(R"(["A#OperationProbe.Ping", "B#OperationProbe:1.Ping", ")" + std::string(c.op) + "\"]"));
+    ASSERT_EQ(cold.size(), 1u) << ::testing::PrintToString(cold);
+    ASSERT_EQ(warm.size(), 1u) << ::testing::PrintToString(warm);
+    EXPECT_THAT(cold[0], HasSubstr(c.says));
+    const std::string after = warm[0].substr(warm[0].find("entry 2: ") + 9);
+    EXPECT_EQ(after, cold[0].substr(cold[0].find("entry 0: ") + 9));
+  }
+}
+
 std::string waveWith(const std::string& events) {
   return R"({"objects": [
     {"name": "Probe", "components": [{"type": "OperationProbe"},
