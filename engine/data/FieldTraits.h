@@ -254,12 +254,16 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     return dynamic_cast<C*>(c);
   }
   static bool accepts(const Component* c) { return cast(const_cast<Component*>(c)) != nullptr; }
+  // The class's name for messages, made once its class is registered (every load comes after).
+  static const char* wanted() {
+    if (!ClassOf<C>::info) return "component";
+    static const std::string name = kind();
+    return name.c_str();
+  }
   template <class V>
   static bool read(Ref<C>& out, const V& v, LoadContext& ctx, std::string& error) {
     if (!v.IsString()) return (error = wrongType("a path", v), false);
-    std::string wanted = kind();
-    Component* c = ctx.resolveComponent({v.GetString(), v.GetStringLength()}, &accepts,
-                                        wanted.c_str(), error);
+    Component* c = ctx.resolveComponent({v.GetString(), v.GetStringLength()}, &accepts, wanted(), error);
     if (!c) return false;
     out = Ref<C>(cast(c));
     return true;
