@@ -187,7 +187,8 @@ bool bindOperation(LoadContext& ctx, std::string_view call, const V* args, Bound
 template <class V>
 bool FieldTraits<BoundOperation>::read(BoundOperation& out, const V& v, LoadContext& ctx,
                                        std::string& error) {
-  out = BoundOperation{};
+  // Only a binding that got as far as its operation has anything to clear.
+  if (out.operation) out = BoundOperation{};
   if (v.IsString()) return bindOperation<V>(ctx, {v.GetString(), v.GetStringLength()}, nullptr, out, error);
   if (!v.IsObject())
     return (error = wrongType("an operation (\"Path#Class.Operation\", or {\"call\": ..., \"args\": [...]})", v), false);
