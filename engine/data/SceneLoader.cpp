@@ -263,10 +263,21 @@ class Builder : public LoadContext {
   template <class List, class NameOf>
   void reportDuplicateNames(const List& list, NameOf nameOf) {
     if (list.size() < 2) return;
-    // Sorting small numbers made of each name first: equal names make equal numbers, and
-    // only then are the names themselves sorted and compared.
+    // Small numbers made of each name first: equal names make equal numbers, and only then
+    // are the names themselves sorted and compared. A few names seldom share a bit of 1024
+    // picked by their numbers, and then need no sorting at all.
     fingerprints_.clear();
-    for (const auto& item : list) fingerprints_.push_back(fingerprint(nameOf(item)));
+    bool shared = list.size() > 32;
+    uint64_t bits[16] = {};
+    for (const auto& item : list) {
+      const uint64_t f = fingerprint(nameOf(item));
+      fingerprints_.push_back(f);
+      uint64_t& word = bits[f >> 60];
+      const uint64_t bit = uint64_t{1} << (f >> 54 & 63);
+      shared |= (word & bit) != 0;
+      word |= bit;
+    }
+    if (!shared) return;
     std::sort(fingerprints_.begin(), fingerprints_.end());
     if (std::adjacent_find(fingerprints_.begin(), fingerprints_.end()) == fingerprints_.end()) return;
     names_.clear();
