@@ -18,7 +18,9 @@
 
 #include "engine/core/Errors.h"
 #include "engine/data/Assets.h"
+#include "engine/data/Json.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/overlay/Overlay.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -35,10 +37,37 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// The dump shows an operation's text, not the component it reached: a load binds repeats
+// through a cache of what it resolved before, so each button's operations are bound again
+// here, cold, against the finished scene, and must reach the same components.
+void checkBoundTargets(ts::Scene& scene) {
+  scene.visit([&](ts::SceneObject& o) {
+    for (const auto& c : o.components()) {
+      const auto* button = dynamic_cast<const ts::Button*>(c.get());
+      if (!button) continue;
+      for (const ts::BoundOperation& op : button->onClick) {
+        ts::JsonDocument args;
+        if (!op.args.empty()) args.Parse(op.args.data(), op.args.size());
+        ts::BoundOperation cold;
+        std::string error;
+        if (!ts::SceneLoader::bindOperation(scene, op.text.str(), op.args.empty() ? nullptr : &args, cold, error) ||
+            cold.target.tryGet() != op.target.tryGet() || cold.operation != op.operation) {
+          std::fprintf(stderr, "%s: %s bound otherwise than a cold binding (%s)\n", o.path().c_str(),
+                       op.text.str().c_str(), error.c_str());
+          __builtin_trap();
+        }
+      }
+    }
+  });
+}
+
 Outcome load(ts::Engine& engine, std::string_view text, Reading reading) {
   Outcome r;
   try {
-    if (auto scene = ts::SceneLoader::load(engine, "fuzz/scene.json", text, 1, reading)) r.scene = ts::dumpBuiltScene(*scene);
+    if (auto scene = ts::SceneLoader::load(engine, "fuzz/scene.json", text, 1, reading)) {
+      r.scene = ts::dumpBuiltScene(*scene);
+      checkBoundTargets(*scene);
+    }
   } catch (const ts::LoadError& e) {
     if (e.messages().empty()) __builtin_trap();  // an error must say what is wrong
     r.messages = e.messages();
