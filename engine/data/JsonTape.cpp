@@ -78,10 +78,7 @@ constexpr size_t kKeptBytes = 1u << 20;
 
 }  // namespace
 
-JsonTape::JsonTape() {
-  open_.resize(json::kMaxDepth);
-  blocks_.resize(kIndexBlocks);
-}
+JsonTape::JsonTape() { open_.resize(json::kMaxDepth); }
 JsonTape::~JsonTape() = default;
 
 void JsonTape::trim() {
@@ -101,12 +98,10 @@ bool JsonTape::read(std::string_view text, size_t sliceBytes) {
   depth_ = 0;
   materialized_.reset();
   sliceBytes_ = std::max<size_t>(sliceBytes, 1);
+  p_ = json::skipBlanks(text.data(), text.data() + text.size());
   step_ = Step::kValue;
   // Offsets and sizes are kept in 28 bits; files are far smaller (kMaxJsonBytes).
   if (text.size() >= (size_t{1} << (32 - kSizeShift))) return refuse();
-  base_ = indexed_ = current_ = 0;
-  inString_ = escapeNext_ = 0;
-  p_ = seek<&Block::starts>(text.data());
   // Indented scene files hold about one token in 30 bytes and a number in 150: no growth.
   tokens_.reserve(text.size() / 16 + 16);
   numbers_.reserve(text.size() / 64 + 16);
@@ -143,128 +138,13 @@ bool JsonTape::readToEndOrPast(uint32_t container, uint32_t at) const {
   return tokens_[container].at == at;
 }
 
-template <uint64_t JsonTape::Block::*Field>
-const char* JsonTape::seek(const char* p) {
-  const char* const text = text_.data();
-  size_t at = static_cast<size_t>(p - text);
-  for (;;) {
-    const size_t block = at >> 6;
-    if (block >= indexed_) {
-      if (indexed_ * 64 >= text_.size()) {
-        current_ = indexed_;
-        return text + text_.size();
-      }
-      index(block);
-    }
-    if (const uint64_t w = blocks_[block - base_].*Field >> (at & 63)) {
-      current_ = block;
-      return text + at + std::countr_zero(w);
-    }
-    at = (block + 1) * 64;
-  }
-}
-
-// Makes the blocks up to kIndexBlocks past `block`, from where the last call stopped; the
-// reading looks at nothing before `block` again.
-void JsonTape::index(size_t block) {
-  const size_t keep = std::min(block, indexed_);
-  if (keep > base_) {
-    std::memmove(blocks_.data(), blocks_.data() + (keep - base_), (indexed_ - keep) * sizeof(Block));
-    base_ = keep;
-  }
-  const size_t size = text_.size(), count = (size + 63) / 64;
-  const size_t last = std::min(count, std::max(block, indexed_) + kIndexBlocks);
-  // Grows only for a token longer than the blocks made at a time.
-  if (blocks_.size() < last - base_) blocks_.resize(last - base_);
-  for (; indexed_ < last; ++indexed_) {
-    const char* at = text_.data() + indexed_ * 64;
-    char padded[64];
-    if (size - indexed_ * 64 < 64) {
-      // Blanks after the end: no token starts there.
-      std::memset(padded, ' ', sizeof padded);
-      std::memcpy(padded, at, size - indexed_ * 64);
-      at = padded;
-    }
-    const json::QuickBits quick = json::quickBits(at);
-    uint64_t blank = quick.blank, escaped = 0;
-    // A backslash, a tab, a return, another control byte or a byte above ASCII: the exact bits.
-    if ((quick.stops & ~(quick.quote | quick.blank)) | escapeNext_) {
-      const json::BlockBits exact = json::blockBits(at);
-      blank = exact.blank;
-      // A backslash escapes the next byte unless it is escaped itself.
-      uint64_t backslashes = exact.backslash;
-      if (escapeNext_) {
-        escaped = 1;
-        backslashes &= ~uint64_t{1};
-      }
-      escapeNext_ = 0;
-      while (backslashes) {
-        const int i = std::countr_zero(backslashes);
-        if (i == 63) {
-          escapeNext_ = 1;
-          break;
-        }
-        escaped |= uint64_t{2} << i;
-        backslashes &= ~(uint64_t{3} << i);
-      }
-    }
-    // Bit i of the prefix XOR of the unescaped quotes: whether byte i is past an opening
-    // quote and not past its closing one.
-    uint64_t in = quick.quote & ~escaped;
-    in ^= in << 1;
-    in ^= in << 2;
-    in ^= in << 4;
-    in ^= in << 8;
-    in ^= in << 16;
-    in ^= in << 32;
-    in ^= inString_;
-    inString_ = static_cast<uint64_t>(static_cast<int64_t>(in) >> 63);
-    // Quotes count as starts inside strings too: a reading never looks for a start there.
-    blocks_[indexed_ - base_] = {~blank & (~in | quick.quote), quick.stops};
-  }
-}
-
 // Reads on from where the last slice stopped, to the first place after a value at least
 // sliceBytes_ further on (or the end); false when the text turns out to be refused.
 bool JsonTape::slice() {
-  const char* const text = text_.data();
-  const char* const end = text + text_.size();
+  const char* const end = text_.data() + text_.size();
   const char* p = p_;
   // Never passed in the last slice: the reading goes on to the end.
   const char* const stop = static_cast<size_t>(end - p) > sliceBytes_ ? p + sliceBytes_ : end;
-  // The reading's block, in registers: its offset in the text and its bits.
-  size_t blockAt = 0;
-  uint64_t starts = 0, stops = 0;
-  const auto load = [&] {
-    blockAt = current_ * 64;
-    if (current_ < indexed_) {
-      const Block& b = blocks_[current_ - base_];
-      starts = b.starts;
-      stops = b.stops;
-    } else {
-      starts = stops = 0;
-    }
-  };
-  load();
-  // The first token at or after `at`: where the blanks after a token end.
-  const auto nextStart = [&](const char* at) {
-    const size_t off = static_cast<size_t>(at - text) - blockAt;
-    if (off < 64)
-      if (const uint64_t w = starts >> off) return at + std::countr_zero(w);
-    const char* const found = seek<&Block::starts>(at);
-    load();
-    return found;
-  };
-  // The string that opens at `at`.
-  const auto readString = [&](const char*& at) {
-    const char* const s = at + 1;
-    const size_t off = static_cast<size_t>(s - text) - blockAt;
-    if (off < 64)
-      if (const uint64_t w = stops >> off) return quickString(at, end, s + std::countr_zero(w));
-    const char* const found = seek<&Block::stops>(s);
-    load();
-    return quickString(at, end, found);
-  };
   switch (step_) {
     case Step::kValue: goto value;
     case Step::kKey: goto key;
@@ -280,7 +160,7 @@ value:
     case '[': {
       const bool object = *p == '{';
       if (!open(object ? rapidjson::kObjectType : rapidjson::kArrayType)) return refuse();
-      p = nextStart(p + 1);
+      p = json::skipBlanks(p + 1, end);
       if (p != end && *p == (object ? '}' : ']')) {
         ++p;
         if (!close()) return refuse();
@@ -290,7 +170,7 @@ value:
       goto value;
     }
     case '"':
-      if (!readString(p)) return refuse();
+      if (!quickString(p, end)) return refuse();
       goto next;
     case 't':
       if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return refuse();
@@ -313,15 +193,15 @@ value:
   }
 
 key:
-  if (p == end || *p != '"' || !readString(p) || !newKey()) return refuse();
-  p = nextStart(p);
+  if (p == end || *p != '"' || !quickString(p, end) || !newKey()) return refuse();
+  p = json::skipBlanks(p, end);
   if (p == end || *p != ':') return refuse();
-  p = nextStart(p + 1);
+  p = json::skipBlanks(p + 1, end);
   goto value;
 
 next:
   if (depth_ == 0) {
-    if (nextStart(p) != end) return refuse();
+    if (json::skipBlanks(p, end) != end) return refuse();
     step_ = Step::kDone;
     return true;
   }
@@ -333,10 +213,10 @@ next:
   {
     Open& o = open_[depth_ - 1];
     ++o.count;
-    p = nextStart(p);
+    p = json::skipBlanks(p, end);
     if (p == end) return refuse();
     if (*p == ',') {
-      p = nextStart(p + 1);
+      p = json::skipBlanks(p + 1, end);
       if (o.object) goto key;
       goto value;
     }
@@ -383,13 +263,13 @@ inline bool JsonTape::newKey() {
 
 // Most strings have no escape and most numbers are short whole ones: those are read here,
 // in line, and the rest by string() and number().
-// `q`: the first stop after the opening quote at `p`.
-inline bool JsonTape::quickString(const char*& p, const char* end, const char* q) {
+inline bool JsonTape::quickString(const char*& p, const char* end) {
   const char* const s = p + 1;
-  if (q == end || *q != '"') return string(p, end);
+  const size_t n = json::plainRun(s, end);
+  if (s + n == end || s[n] != '"') return string(p, end);
   tokens_.push_back({static_cast<uint32_t>(s - text_.data()),
-                     rapidjson::kStringType | static_cast<uint32_t>(q - s) << kSizeShift});
-  p = q + 1;
+                     rapidjson::kStringType | static_cast<uint32_t>(n) << kSizeShift});
+  p = s + n + 1;
   return true;
 }
 

@@ -14,7 +14,6 @@
 // over the values thus runs just behind the reading, on text and tokens still in the cache.
 // What the tape refuses in a later slice is thrown from the accessor as JsonTape::Refused.
 // End markers of iteration read nothing; Size() of a container reads to its end.
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -237,22 +236,7 @@ class JsonTape {
     return readToEndOrPast(container, at);
   }
 
-  // The structural index, a 64-byte block of the text at a time, made just ahead of where the
-  // reading looks: `starts`, the bytes outside strings that are not blank (a token starts at
-  // each that follows a token's end); `stops`, the quotes, backslashes and care bytes, so that
-  // a plain string's end is its first stop. Blocks behind the reading are dropped.
-  struct Block {
-    uint64_t starts, stops;
-  };
-  // Blocks made at a time: 2 KB of text, read again from the cache by the steps that follow.
-  static constexpr size_t kIndexBlocks = 32;
-  // The reading's block, which slice() keeps in registers: the first block that holds a bit of
-  // `Field` at or after `p` becomes it. Returns that byte, or the text's end.
-  template <uint64_t Block::*Field>
-  const char* seek(const char* p);
-  void index(size_t block);
-
-  bool quickString(const char*& p, const char* end, const char* q);
+  bool quickString(const char*& p, const char* end);
   bool quickNumber(const char*& p, const char* end);
   bool newKey();
   bool string(const char*& p, const char* end);
@@ -276,10 +260,6 @@ class JsonTape {
   std::vector<Open> open_;  // json::kMaxDepth of them, depth_ in use
   uint32_t depth_ = 0;
   std::vector<std::string_view> sorted_;
-  std::vector<Block> blocks_;  // blocks [base_, indexed_) of the text
-  size_t base_ = 0, indexed_ = 0, current_ = 0;
-  // Carried from block to block: all ones inside a string; 1 when the next byte is escaped.
-  uint64_t inString_ = 0, escapeNext_ = 0;
   std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
 };
 
