@@ -9,6 +9,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/data/Json.h"
+#include "engine/data/JsonScan.h"
 #include "engine/data/JsonTape.h"
 
 using namespace ts;
@@ -191,4 +192,23 @@ TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySli
   // The generator is worth its time only if it makes plenty of both.
   EXPECT_GT(taken, 1000u);
   EXPECT_GT(refused, 300u);
+}
+
+// Both JSON readers skip blanks this way: every blank (and no other byte) is skipped, in runs
+// that end anywhere in a sixteen-byte step or in the tail, with or without SSE2.
+TEST(JsonScan, SkipsExactlyTheBlanksWhereverARunEnds) {
+  static const char kBytes[] = {' ', ' ', ' ', ' ', '\n', '\t', '\r', 'x', '\x01', '\x0b', '\x1f', '!', '\xa0'};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string s(rng() % 70, ' ');
+    for (char& c : s) c = rng() % 4 ? ' ' : kBytes[rng() % sizeof kBytes];
+    const char* const end = s.data() + s.size();
+    for (const char* p = s.data(); p <= end; ++p) {
+      const char* expected = p;
+      while (expected != end && json::isBlank(*expected)) ++expected;
+      ASSERT_EQ(json::skipBlanks(p, end), expected) << s << " from " << p - s.data();
+      ASSERT_EQ(json::skipBlankRun(p, end), expected) << s << " from " << p - s.data();
+      ASSERT_EQ(json::skipBlankRunWords(p, end), expected) << s << " from " << p - s.data();
+    }
+  }
 }
