@@ -39,7 +39,7 @@ inline const char* skipBlankRunWords(const char* p, const char* end) {
 // The first byte of [p, end) that is not a blank, or `end`. Most calls meet no blank, or
 // the one space after a colon; scene files are indented, so most other runs are a line
 // break and spaces, which go sixteen bytes at a time, the line break with them.
-inline const char* skipBlanks(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* skipBlanks(const char* p, const char* end) {
   if (p == end || static_cast<unsigned char>(*p) > ' ') return p;
   if (*p == ' ' && end - p > 1 && static_cast<unsigned char>(p[1]) > ' ') return p + 1;
   return skipBlankRun(p, end);
