@@ -145,18 +145,6 @@ bool JsonTape::slice() {
   const char* p = p_;
   // Never passed in the last slice: the reading goes on to the end.
   const char* const stop = static_cast<size_t>(end - p) > sliceBytes_ ? p + sliceBytes_ : end;
-  // Where to make room again, every 2 KB: a token starts at a byte of its own, a number and
-  // the byte after it are two, and past the last look at `room` at most a value, and
-  // containers opened with a key each, are read before the next look.
-  const char* room = p;
-  const auto makeRoom = [&] {
-    constexpr size_t kRoomBytes = 2048;
-    room = static_cast<size_t>(stop - p) > kRoomBytes ? p + kRoomBytes : stop;
-    const auto n = static_cast<size_t>(room - p);
-    tokens_.reserve(tokens_.size() + n + 2 * json::kMaxDepth + 4);
-    numbers_.reserve(numbers_.size() + n / 2 + 4);
-  };
-  makeRoom();
   switch (step_) {
     case Step::kValue: goto value;
     case Step::kKey: goto key;
@@ -217,13 +205,10 @@ next:
     step_ = Step::kDone;
     return true;
   }
-  if (p > room) {
-    if (p > stop) {
-      p_ = p;
-      step_ = Step::kNext;
-      return true;
-    }
-    makeRoom();
+  if (p > stop) {
+    p_ = p;
+    step_ = Step::kNext;
+    return true;
   }
   {
     Open& o = open_[depth_ - 1];

@@ -14,7 +14,6 @@
 // over the values thus runs just behind the reading, on text and tokens still in the cache.
 // What the tape refuses in a later slice is thrown from the accessor as JsonTape::Refused.
 // End markers of iteration read nothing; Size() of a container reads to its end.
-#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -201,34 +200,6 @@ class JsonTape {
     uint64_t keyBits;  // a small hash of each key so far: a new key is compared only on a hit
     bool object;
   };
-  // A list that a slice makes room in once, at its start, so that a push takes no check.
-  template <class T>
-  class Pushed {
-   public:
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    size_t capacity() const { return capacity_; }
-    T& operator[](size_t i) { return data_[i]; }
-    const T& operator[](size_t i) const { return data_[i]; }
-    void clear() { size_ = 0; }
-    void push_back(const T& t) {
-      assert(size_ < capacity_);
-      data_[size_++] = t;
-    }
-    void reserve(size_t n) {
-      if (n <= capacity_) return;
-      n = std::max(n, capacity_ * 2);
-      auto data = std::make_unique_for_overwrite<T[]>(n);
-      if (size_) std::memcpy(data.get(), data_.get(), size_ * sizeof(T));
-      data_ = std::move(data);
-      capacity_ = n;
-    }
-
-   private:
-    std::unique_ptr<T[]> data_;
-    size_t size_ = 0, capacity_ = 0;
-  };
-
   // Keys of objects up to this size are compared as they come.
   static constexpr uint32_t kComparedKeys = 16;
 
@@ -281,8 +252,8 @@ class JsonTape {
   const char* p_ = nullptr;
   size_t sliceBytes_ = kSliceBytes;
   Step step_ = Step::kDone;
-  Pushed<Token> tokens_;
-  Pushed<Number> numbers_;
+  std::vector<Token> tokens_;
+  std::vector<Number> numbers_;
   // Reserved the size of the text at the first escape (unescaping only shrinks), so that it
   // never moves: views of its strings stay valid while the reading goes on.
   std::string escaped_;
