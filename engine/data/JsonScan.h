@@ -25,28 +25,49 @@ inline bool isBlank(char c) {
   return u <= ' ' && ((uint64_t{1} << u) & (uint64_t{1} << ' ' | 1u << '\n' | 1u << '\r' | 1u << '\t')) != 0;
 }
 
-// The first byte of [p, end) that is not a blank, or `end`. Most calls meet no blank, or
-// the one space after a colon; scene files are indented, so most other runs are a line
-// break and spaces, and the spaces go sixteen at a time.
-inline const char* skipBlanks(const char* p, const char* end) {
-  if (p == end || static_cast<unsigned char>(*p) > ' ') return p;
+inline const char* skipBlankRun(const char* p, const char* end);
+
+// The browser build's way (no SSE2): spaces eight at a time in a 64-bit word.
+inline const char* skipBlankRunWords(const char* p, const char* end) {
   while (p != end && isBlank(*p)) {
-    if (++p != end && static_cast<unsigned char>(*p) > ' ') return p;
-#ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(' ');
-    for (; end - p >= 16; p += 16) {
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(s, space)));
-      if (spaces != 0xffffu) {
-        p += __builtin_ctz(~spaces);
-        break;
-      }
-    }
-#else
+    ++p;
     for (uint64_t word; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020ull);) p += 8;
-#endif
   }
   return p;
+}
+
+// The first byte of [p, end) that is not a blank, or `end`. Most calls meet no blank, or
+// the one space after a colon; scene files are indented, so most other runs are a line
+// break and spaces, which go sixteen bytes at a time, the line break with them.
+[[gnu::always_inline]] inline const char* skipBlanks(const char* p, const char* end) {
+  if (p == end || static_cast<unsigned char>(*p) > ' ') return p;
+  if (*p == ' ' && end - p > 1 && static_cast<unsigned char>(p[1]) > ' ') return p + 1;
+  return skipBlankRun(p, end);
+}
+
+// The same, for where a line break is likely (after a comma or an opening bracket of an
+// indented file): straight to the sixteen-byte steps.
+inline const char* skipBlankRun(const char* p, const char* end) {
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto blanks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, newline))));
+    if (blanks == 0xffffu) {
+      p += 16;
+      continue;
+    }
+    p += __builtin_ctz(~blanks);
+    // A tab or a return goes on with the run.
+    if (!isBlank(*p)) return p;
+    ++p;
+  }
+  while (p != end && isBlank(*p)) ++p;
+  return p;
+#else
+  return skipBlankRunWords(p, end);
+#endif
 }
 
 // The length of the run of plain string bytes at the start of [p, end): up to a quote, a

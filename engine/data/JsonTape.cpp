@@ -160,7 +160,7 @@ value:
     case '[': {
       const bool object = *p == '{';
       if (!open(object ? rapidjson::kObjectType : rapidjson::kArrayType)) return refuse();
-      p = json::skipBlanks(p + 1, end);
+      p = json::skipBlankRun(p + 1, end);
       if (p != end && *p == (object ? '}' : ']')) {
         ++p;
         if (!close()) return refuse();
@@ -213,10 +213,11 @@ next:
   {
     Open& o = open_[depth_ - 1];
     ++o.count;
-    p = json::skipBlanks(p, end);
+    // Most values are followed by their comma at once.
+    if (p == end || *p != ',') p = json::skipBlanks(p, end);
     if (p == end) return refuse();
     if (*p == ',') {
-      p = json::skipBlanks(p + 1, end);
+      p = json::skipBlankRun(p + 1, end);
       if (o.object) goto key;
       goto value;
     }
@@ -279,8 +280,9 @@ inline bool JsonTape::quickNumber(const char*& p, const char* end) {
   if (minus) ++q;
   if (q == end || *q < '1' || *q > '9') return number(p, end);
   uint32_t v = 0;
-  const char* const first = q;
-  for (; q < end && *q >= '0' && *q <= '9' && q - first < 9; ++q) v = v * 10 + static_cast<uint32_t>(*q - '0');
+  // Nine digits at most: they fit in 32 bits.
+  const char* const last = end - q > 9 ? q + 9 : end;
+  for (uint32_t d; q < last && (d = static_cast<uint32_t>(static_cast<unsigned char>(*q)) - '0') < 10; ++q) v = v * 10 + d;
   if (q < end && ((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) return number(p, end);
   tokens_.push_back({static_cast<uint32_t>(numbers_.size()),
                      rapidjson::kNumberType | (minus ? Number::kInt : Number::kUint) << kSizeShift});

@@ -1,0 +1,214 @@
+// The tape against the DOM over generated documents: it takes a text exactly when parseJson
+// does, and gives the same values, whether read whole or a few bytes of slice at a time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Errors.h"
+#include "engine/data/Json.h"
+#include "engine/data/JsonScan.h"
+#include "engine/data/JsonTape.h"
+
+using namespace ts;
+
+namespace {
+
+// Documents with long runs of blanks (so that tokens straddle 64-byte blocks and slices),
+// escapes, UTF-8 and numbers of every kind RapidJSON stores; some carry one fault.
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+
+  std::string document() {
+    std::string s;
+    blanks(s);
+    value(s, 0);
+    blanks(s);
+    if (chance(30)) mutate(s);
+    return s;
+  }
+
+ private:
+  bool chance(int percent) { return static_cast<int>(rng_() % 100) < percent; }
+  size_t below(size_t n) { return rng_() % n; }
+
+  void blanks(std::string& s) {
+    if (chance(40)) return;
+    static const char kBlanks[] = {' ', ' ', ' ', '\n', '\t', '\r'};
+    const size_t n = chance(20) ? 40 + below(100) : below(4);
+    for (size_t i = 0; i < n; ++i) s += chance(90) ? ' ' : kBlanks[below(sizeof kBlanks)];
+  }
+
+  void value(std::string& s, int depth) {
+    const size_t kind = depth > 4 ? 2 + below(4) : below(6);
+    switch (kind) {
+      case 0: {
+        s += '{';
+        blanks(s);
+        const size_t n = below(6);
+        for (size_t i = 0; i < n; ++i) {
+          if (i) s += ',', blanks(s);
+          // Few distinct keys: now and then one given twice.
+          string(s, chance(70) ? "k" + std::to_string(below(12)) : text());
+          blanks(s);
+          s += ':';
+          blanks(s);
+          value(s, depth + 1);
+          blanks(s);
+        }
+        s += '}';
+        return;
+      }
+      case 1: {
+        s += '[';
+        blanks(s);
+        const size_t n = below(6);
+        for (size_t i = 0; i < n; ++i) {
+          if (i) s += ',', blanks(s);
+          value(s, depth + 1);
+          blanks(s);
+        }
+        s += ']';
+        return;
+      }
+      case 2: string(s, text()); return;
+      case 3: s += number(); return;
+      case 4: s += chance(50) ? "true" : "false"; return;
+      default: s += chance(50) ? "null" : number(); return;
+    }
+  }
+
+  void string(std::string& s, const std::string& body) { s += '"' + body + '"'; }
+
+  std::string text() {
+    static const char* const kPieces[] = {
+        "a", "Name", " ", "b c", "x:y,z", "{[", "]}", "\\\"", "\\\\", "\\/", "\\n", "\\t", "\\b\\f\\r", "\\u00e9",
+        "\\u20AC", "\\ud83d\\ude00", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "0123456789abcdef", "\\\\\\\""};
+    std::string t;
+    const size_t n = chance(10) ? 20 + below(60) : below(5);
+    for (size_t i = 0; i < n; ++i) t += kPieces[below(std::size(kPieces))];
+    return t;
+  }
+
+  std::string number() {
+    static const char* const kFixed[] = {"0", "-0", "2147483647", "2147483648", "-2147483648", "-2147483649",
+                                         "4294967295", "4294967296", "9223372036854775807", "9223372036854775808",
+                                         "18446744073709551615", "18446744073709551616", "1e308", "1e-400",
+                                         "123456789012345678901234567890", "0.1", "3.14159265358979", "1E+2"};
+    if (chance(25)) return kFixed[below(std::size(kFixed))];
+    std::string n = chance(30) ? "-" : "";
+    n += std::to_string(below(1000000) + (chance(50) ? 0 : 1));
+    if (chance(30)) n += "." + std::to_string(below(100000));
+    if (chance(15)) n += std::string(chance(50) ? "e" : "E") + (chance(50) ? "-" : "") + std::to_string(below(20));
+    return n;
+  }
+
+  // One byte deleted, replaced or inserted: a syntax fault, a control or non-UTF-8 byte, or
+  // (as often) a text still taken.
+  void mutate(std::string& s) {
+    static const char kBytes[] = {'"', '\\', ',', ':', '[', ']', '{', '}', ' ', '\n', '\x01', '\x7f', '\xff',
+                                  '\xc3', 'e', '-', '.', '0', 'x', 't'};
+    const size_t at = below(s.size() + 1);
+    const char c = kBytes[below(sizeof kBytes)];
+    switch (below(3)) {
+      case 0:
+        if (at < s.size()) s.erase(at, 1);
+        return;
+      case 1:
+        if (at < s.size()) s[at] = c;
+        return;
+      default: s.insert(at, 1, c); return;
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+// RapidJSON takes "\udc00" with no high surrogate before it, and stores it as three bytes
+// that are not UTF-8: the tape refuses it, and the DOM reading gives its value.
+bool loneLowSurrogate(const std::string& text) {
+  // The code point of the escape "\uXXXX" at `at`, or -1: no escape there, or the backslash
+  // is escaped itself.
+  const auto escape = [&](size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1L;
+    size_t run = 0;
+    while (run <= at && text[at - run] == '\\') ++run;
+    return run % 2 ? std::strtol(text.substr(at + 2, 4).c_str(), nullptr, 16) : -1L;
+  };
+  for (size_t at = 0; (at = text.find("\\u", at)) != std::string::npos; ++at) {
+    const long cp = escape(at);
+    if (cp >= 0xDC00 && cp <= 0xDFFF && !(at >= 6 && escape(at - 6) >= 0xD800 && escape(at - 6) <= 0xDBFF)) return true;
+  }
+  return false;
+}
+
+std::string written(const JsonValue& v) {
+  rapidjson::StringBuffer b;
+  JsonWriter w(b);
+  v.Accept(w);
+  return b.GetString();
+}
+
+// The value the tape gives, or "" when it refuses the text at any point of the reading.
+std::string tapeReading(const std::string& text, size_t slice) {
+  JsonTape tape;
+  if (!tape.read(text, slice)) return "";
+  JsonDocument copy;
+  try {
+    tape.root().copyTo(copy, copy.GetAllocator());
+  } catch (const JsonTape::Refused&) {
+    return "";
+  }
+  if (!tape.finish()) return "";
+  return written(copy);
+}
+
+}  // namespace
+
+TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySlices) {
+  Generator generate(20261224);
+  size_t taken = 0, refused = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string text = generate.document();
+    SCOPED_TRACE(text);
+    std::string expected;
+    try {
+      JsonDocument doc;
+      parseJson(doc, text, "t.json");
+      expected = written(doc);
+      ++taken;
+    } catch (const LoadError&) {
+      ++refused;
+    }
+    if (!expected.empty() && loneLowSurrogate(text)) continue;
+    JsonTape whole;
+    ASSERT_EQ(whole.readAll(text), !expected.empty());
+    for (size_t slice : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, JsonTape::kSliceBytes})
+      ASSERT_EQ(tapeReading(text, slice), expected) << "slice " << slice;
+  }
+  // The generator is worth its time only if it makes plenty of both.
+  EXPECT_GT(taken, 1000u);
+  EXPECT_GT(refused, 300u);
+}
+
+// Both JSON readers skip blanks this way: every blank (and no other byte) is skipped, in runs
+// that end anywhere in a sixteen-byte step or in the tail, with or without SSE2.
+TEST(JsonScan, SkipsExactlyTheBlanksWhereverARunEnds) {
+  static const char kBytes[] = {' ', ' ', ' ', ' ', '\n', '\t', '\r', 'x', '\x01', '\x0b', '\x1f', '!', '\xa0'};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string s(rng() % 70, ' ');
+    for (char& c : s) c = rng() % 4 ? ' ' : kBytes[rng() % sizeof kBytes];
+    const char* const end = s.data() + s.size();
+    for (const char* p = s.data(); p <= end; ++p) {
+      const char* expected = p;
+      while (expected != end && json::isBlank(*expected)) ++expected;
+      ASSERT_EQ(json::skipBlanks(p, end), expected) << s << " from " << p - s.data();
+      ASSERT_EQ(json::skipBlankRun(p, end), expected) << s << " from " << p - s.data();
+      ASSERT_EQ(json::skipBlankRunWords(p, end), expected) << s << " from " << p - s.data();
+    }
+  }
+}
