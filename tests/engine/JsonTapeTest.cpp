@@ -1,7 +1,9 @@
 // The tape against the DOM over generated documents: it takes a text exactly when parseJson
-// does, and gives the same values, whether read whole or a few bytes of slice at a time.
+// does, and gives the same values, whether read whole, a few bytes of slice at a time, or on a
+// worker thread while the values are walked.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -153,8 +155,9 @@ std::string written(const JsonValue& v) {
 }
 
 // The value the tape gives, or "" when it refuses the text at any point of the reading.
-std::string tapeReading(const std::string& text, size_t slice) {
-  JsonTape tape;
+// With `worker`, all but the first slice is read on the tape's worker thread.
+std::string tapeReading(JsonTape& tape, const std::string& text, size_t slice, bool worker) {
+  tape.setWorkerFrom(worker ? 0 : SIZE_MAX);
   if (!tape.read(text, slice)) return "";
   JsonDocument copy;
   try {
@@ -170,6 +173,7 @@ std::string tapeReading(const std::string& text, size_t slice) {
 
 TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySlices) {
   Generator generate(20261224);
+  JsonTape threaded;
   size_t taken = 0, refused = 0;
   for (int i = 0; i < 6000; ++i) {
     const std::string text = generate.document();
@@ -186,8 +190,13 @@ TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySli
     if (!expected.empty() && loneLowSurrogate(text)) continue;
     JsonTape whole;
     ASSERT_EQ(whole.readAll(text), !expected.empty());
-    for (size_t slice : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, JsonTape::kSliceBytes})
-      ASSERT_EQ(tapeReading(text, slice), expected) << "slice " << slice;
+    for (size_t slice : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, JsonTape::kSliceBytes}) {
+      JsonTape lazy;
+      ASSERT_EQ(tapeReading(lazy, text, slice, false), expected) << "slice " << slice;
+    }
+    // One tape and its worker for every text, as a loader keeps it.
+    for (size_t slice : {size_t{1}, size_t{7}, size_t{64}})
+      ASSERT_EQ(tapeReading(threaded, text, slice, true), expected) << "slice " << slice << " on the worker";
   }
   // The generator is worth its time only if it makes plenty of both.
   EXPECT_GT(taken, 1000u);
