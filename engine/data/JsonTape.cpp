@@ -81,8 +81,11 @@ inline bool isDigit(const char* p, const char* end) { return p < end && *p >= '0
 constexpr size_t kKeptBytes = 1u << 20;
 
 // The worker reads this much between publishing what it wrote: a walk that catches up waits
-// no longer than that takes.
-constexpr size_t kPublishBytes = 2 * 1024;
+// no longer than that takes, and the lines it reads are seldom still being written.
+constexpr size_t kPublishBytes = 4 * 1024;
+// A walk that catches up spins this many pauses (a few tens of microseconds) before it
+// sleeps: the next slice is mostly there by then, and waking costs a system call each side.
+constexpr unsigned kSpins = 32 * 1024;
 
 }  // namespace
 
@@ -114,15 +117,19 @@ void JsonTape::work() {
     worker_->jobs.wait(seen, std::memory_order_acquire);
     seen = worker_->jobs.load(std::memory_order_acquire);
     if (worker_->quit.load(std::memory_order_relaxed)) return;
+    // A refused slice hands out none of its tokens, as an accessor reading it lazily throws.
+    uint32_t taken = published_.load(std::memory_order_relaxed);
     while (step_ != Step::kDone && step_ != Step::kRefused) {
       if (worker_->cancel.load(std::memory_order_relaxed)) {
         step_ = Step::kRefused;
         break;
       }
-      slice();
+      if (!sliceOnce()) break;
+      taken = static_cast<uint32_t>(tokens_.size());
+      published_.store(taken, std::memory_order_release);
       published_.notify_all();
     }
-    published_.store(static_cast<uint32_t>(tokens_.size()) | kFinished, std::memory_order_release);
+    published_.store(taken | kFinished, std::memory_order_release);
     published_.notify_all();
   }
 }
@@ -133,7 +140,7 @@ bool JsonTape::await(Ready ready) const {
     const uint32_t n = published_.load(std::memory_order_acquire);
     if (ready(n & kCountMask)) return true;
     if (n & kFinished) return false;
-    if (spins < 4096) {
+    if (spins < kSpins) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
@@ -185,6 +192,7 @@ bool JsonTape::read(std::string_view text, size_t sliceBytes) {
     numbers_.reserve(text.size() / 2 + 1);
     escaped_.reserve(text.size());
     if (!slice()) return false;
+    publishStorage();
     if (step_ == Step::kDone) return true;
     if (!worker_) {
       worker_ = std::make_unique<Worker>();
@@ -217,6 +225,7 @@ bool JsonTape::finish() {
 
 bool JsonTape::slice() {
   const bool taken = sliceOnce();
+  publishStorage();
   published_.store(static_cast<uint32_t>(tokens_.size()), std::memory_order_release);
   return taken;
 }
@@ -236,7 +245,7 @@ void JsonTape::readTo(uint32_t at) const {
 
 uint32_t JsonTape::readToEnd(uint32_t container) const {
   if (threaded_) {
-    const Token& t = tokens_[container];
+    const Token& t = tokenAt_[container];
     if (!await([&t](uint32_t) { return endAt(t) != 0; })) throw Refused();
     return endAt(t);
   }
@@ -248,7 +257,7 @@ uint32_t JsonTape::readToEnd(uint32_t container) const {
 
 bool JsonTape::readToEndOrPast(uint32_t container, uint32_t at) const {
   if (threaded_) {
-    const Token& t = tokens_[container];
+    const Token& t = tokenAt_[container];
     if (!await([&t, at](uint32_t n) { return endAt(t) != 0 || at < n; })) throw Refused();
     return endAt(t) == at;
   }
@@ -370,7 +379,7 @@ inline bool JsonTape::newKey() {
   Open& o = open_[depth_ - 1];
   if (o.count >= kComparedKeys) return true;
   const uint32_t k = static_cast<uint32_t>(tokens_.size() - 1);
-  const std::string_view key = stringOf(tokens_[k]);
+  const std::string_view key = keyAt(k);
   const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
   const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
   const uint64_t bit = uint64_t{1} << ((key.size() * 7 + first + last * 3) & 63);
@@ -379,7 +388,7 @@ inline bool JsonTape::newKey() {
     return true;
   }
   for (uint32_t i = o.token + 1; i != k; i = after(i + 1))
-    if (stringOf(tokens_[i]) == key) return false;
+    if (keyAt(i) == key) return false;
   return true;
 }
 
@@ -416,7 +425,7 @@ inline bool JsonTape::quickNumber(const char*& p, const char* end) {
 bool JsonTape::keysDiffer(uint32_t object) {
   const uint32_t end = tokens_[object].at;
   sorted_.clear();
-  for (uint32_t k = object + 1; k != end; k = after(k + 1)) sorted_.push_back(stringOf(tokens_[k]));
+  for (uint32_t k = object + 1; k != end; k = after(k + 1)) sorted_.push_back(keyAt(k));
   std::sort(sorted_.begin(), sorted_.end());
   return std::adjacent_find(sorted_.begin(), sorted_.end()) == sorted_.end();
 }
@@ -594,7 +603,7 @@ void TapeValue::copyTo(JsonValue& out, JsonDocument::AllocatorType& alloc) const
     case rapidjson::kTrueType: out.SetBool(GetBool()); return;
     case rapidjson::kStringType: out.SetString(GetString(), GetStringLength(), alloc); return;
     case rapidjson::kNumberType: {
-      const Number& n = tape_->numbers_[tape_->tokens_[at_].at];
+      const Number& n = tape_->numberAt_[tape_->token(at_).at];
       switch (numberType()) {
         case Number::kInt: out.SetInt(static_cast<int>(n.i)); return;
         case Number::kUint: out.SetUint(static_cast<unsigned>(n.u)); return;

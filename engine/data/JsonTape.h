@@ -249,7 +249,7 @@ class JsonTape {
   // entries by operator[] once the list is closed.
   [[gnu::always_inline]] const Token& token(uint32_t at) const {
     assert(at < written());
-    return tokens_[at];
+    return tokenAt_[at];
   }
   // A container's end (0 while it is open: no container ends at the tape's first token).
   [[gnu::always_inline]] uint32_t endOf(uint32_t container) const {
@@ -274,8 +274,18 @@ class JsonTape {
   bool open(rapidjson::Type kind);
   bool close();
   bool keysDiffer(uint32_t object);
-  std::string_view stringAt(uint32_t at) const { return stringOf(token(at)); }
-  std::string_view stringOf(const Token& t) const;
+  std::string_view stringAt(uint32_t at) const;
+  // The reading's own view of a key it wrote.
+  std::string_view keyAt(uint32_t at) const {
+    const Token& t = tokens_[at];
+    return {((t.word & kEscaped) ? escaped_.data() : text_.data()) + t.at, t.word >> kSizeShift};
+  }
+  // Where the walk finds what the reading wrote, on lines the reading does not write.
+  void publishStorage() {
+    tokenAt_ = tokens_.data();
+    numberAt_ = numbers_.data();
+    escapedAt_ = escaped_.data();
+  }
   // The token after the closed value at `at`, for the reading's own checks.
   uint32_t after(uint32_t at) const {
     const Token& t = tokens_[at];
@@ -283,8 +293,18 @@ class JsonTape {
     return kind == rapidjson::kObjectType || kind == rapidjson::kArrayType ? t.at : at + 1;
   }
 
-  std::string_view text_;
-  const char* p_ = nullptr;
+  // What the walk reads, on lines of their own: the reading writes next to its vectors'
+  // ends at every token.
+  alignas(64) std::string_view text_;
+  const Token* tokenAt_ = nullptr;
+  const Number* numberAt_ = nullptr;
+  const char* escapedAt_ = nullptr;
+  bool threaded_ = false;  // this reading is the worker's
+  size_t workerFrom_ = kWorkerFromBytes;
+  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
+
+  alignas(64) const char* p_ = nullptr;
   size_t sliceBytes_ = kSliceBytes;
   Step step_ = Step::kDone;
   std::vector<Token> tokens_;
@@ -295,10 +315,6 @@ class JsonTape {
   std::vector<Open> open_;  // json::kMaxDepth of them, depth_ in use
   uint32_t depth_ = 0;
   std::vector<std::string_view> sorted_;
-  std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
-  size_t workerFrom_ = kWorkerFromBytes;
-  bool threaded_ = false;  // this reading is the worker's
-  std::unique_ptr<Worker> worker_;
   // Its own cache line: the walk polls it while the worker writes tokens.
   alignas(64) std::atomic<uint32_t> published_{0};  // tokens written, kFinished once done
 };
@@ -313,12 +329,12 @@ class JsonTape {
   if (!IsNumber()) return false;
   const auto type = numberType();
   return type == JsonTape::Number::kInt ||
-         (type == JsonTape::Number::kUint && tape_->numbers_[tape_->tokens_[at_].at].u <= INT32_MAX);
+         (type == JsonTape::Number::kUint && tape_->numberAt_[tape_->token(at_).at].u <= INT32_MAX);
 }
 
-[[gnu::always_inline]] inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numbers_[tape_->token(at_).at].i); }
+[[gnu::always_inline]] inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numberAt_[tape_->token(at_).at].i); }
 
-[[gnu::always_inline]] inline double TapeValue::GetDouble() const { return tape_->numbers_[tape_->token(at_).at].d; }
+[[gnu::always_inline]] inline double TapeValue::GetDouble() const { return tape_->numberAt_[tape_->token(at_).at].d; }
 
 [[gnu::always_inline]] inline const char* TapeValue::GetString() const { return tape_->stringAt(at_).data(); }
 [[gnu::always_inline]] inline rapidjson::SizeType TapeValue::GetStringLength() const {
@@ -326,16 +342,17 @@ class JsonTape {
 }
 inline rapidjson::SizeType TapeValue::Size() const {
   if (IsObject() || IsArray()) tape_->endOf(at_);
-  return JsonTape::wordOf(tape_->tokens_[at_]) >> JsonTape::kSizeShift;
+  return JsonTape::wordOf(tape_->token(at_)) >> JsonTape::kSizeShift;
 }
 
 [[gnu::always_inline]] inline bool TapeValue::SizeKnown() const {
-  return !(IsObject() || IsArray()) || JsonTape::endAt(tape_->tokens_[at_]) != 0;
+  return !(IsObject() || IsArray()) || JsonTape::endAt(tape_->token(at_)) != 0;
 }
 
-inline std::string_view JsonTape::stringOf(const Token& t) const {
+inline std::string_view JsonTape::stringAt(uint32_t at) const {
+  const Token& t = token(at);
   const uint32_t word = wordOf(t);
-  return {((word & kEscaped) ? escaped_.data() : text_.data()) + t.at, word >> kSizeShift};
+  return {((word & kEscaped) ? escapedAt_ : text_.data()) + t.at, word >> kSizeShift};
 }
 
 [[gnu::always_inline]] inline uint32_t TapeValue::end() const {
