@@ -6,6 +6,8 @@
 #include <stdexcept>
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define TS_TAPE_WORKER 1
+#include <unistd.h>
+
 #include <thread>
 #endif
 
@@ -92,6 +94,7 @@ constexpr unsigned kSpins = 32 * 1024;
 struct JsonTape::Worker {
 #ifdef TS_TAPE_WORKER
   std::thread thread;
+  pid_t process = getpid();  // a forked child has the tape but not the thread
 #endif
   std::atomic<uint32_t> jobs{0};  // readings handed over
   std::atomic<bool> quit{false}, cancel{false};
@@ -102,6 +105,7 @@ JsonTape::JsonTape() { open_.resize(json::kMaxDepth); }
 JsonTape::~JsonTape() {
   stop();
 #ifdef TS_TAPE_WORKER
+  if (worker_ && worker_->process != getpid()) (void)worker_.release();
   if (worker_) {
     worker_->quit.store(true, std::memory_order_relaxed);
     worker_->jobs.fetch_add(1, std::memory_order_release);
@@ -194,6 +198,7 @@ bool JsonTape::read(std::string_view text, size_t sliceBytes) {
     if (!slice()) return false;
     publishStorage();
     if (step_ == Step::kDone) return true;
+    if (worker_ && worker_->process != getpid()) (void)worker_.release();
     if (!worker_) {
       worker_ = std::make_unique<Worker>();
       worker_->thread = std::thread([this] { work(); });

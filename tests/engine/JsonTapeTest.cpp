@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/core/Errors.h"
 #include "engine/data/Json.h"
 #include "engine/data/JsonScan.h"
@@ -220,4 +223,30 @@ TEST(JsonScan, SkipsExactlyTheBlanksWhereverARunEnds) {
       ASSERT_EQ(json::skipBlankRunWords(p, end), expected) << s << " from " << p - s.data();
     }
   }
+}
+
+// A child forked after a reading on the worker has the tape but not its thread: it reads on
+// a thread of its own.
+TEST(JsonTape, AForkedChildReadsOnAWorkerOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer does not start threads in a forked child";
+#else
+  std::string text = "[";
+  for (int i = 0; i < 2000; ++i) text += (i ? ", " : "") + std::string("{\"k\": [1, \"s\"]}");
+  text += "]";
+  JsonTape tape;
+  tape.setWorkerFrom(0);
+  ASSERT_TRUE(tape.read(text, 64));
+  ASSERT_EQ(tape.root().Size(), 2000u);
+  ASSERT_TRUE(tape.finish());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool ok = tape.read(text, 64) && tape.root().Size() == 2000u && tape.finish();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }
