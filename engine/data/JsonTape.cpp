@@ -196,7 +196,6 @@ bool JsonTape::read(std::string_view text, size_t sliceBytes) {
     numbers_.reserve(text.size() / 2 + 1);
     escaped_.reserve(text.size());
     if (!slice()) return false;
-    publishStorage();
     if (step_ == Step::kDone) return true;
     if (worker_ && worker_->process != getpid()) (void)worker_.release();
     if (!worker_) {

@@ -248,7 +248,8 @@ class JsonTape {
   // place with the end said it is not the end (which reads on as far as needed), a list's
   // entries by operator[] once the list is closed.
   [[gnu::always_inline]] const Token& token(uint32_t at) const {
-    assert(at < written());
+    // On the worker, a closed container's entries may come before the count that covers them.
+    assert(threaded_ ? at < tokens_.capacity() : at < tokens_.size());
     return tokenAt_[at];
   }
   // A container's end (0 while it is open: no container ends at the tape's first token).
