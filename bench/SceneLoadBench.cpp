@@ -411,6 +411,32 @@ void BM_ReadSceneTape(benchmark::State& state) {
 BENCHMARK(BM_ReadSceneTape)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same reading handed to the tape's worker, nothing walking it: what the hand-over and
+// the other thread cost, for the load that does walk it meanwhile.
+void BM_ReadSceneTapeOnWorker(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::string& text = sceneText(n, kFanout);
+  ts::JsonTape tape;
+  tape.setWorkerFrom(0);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    const bool ok = tape.read(text) && tape.finish();
+    double s = secondsSince(t0);
+    if (!ok) {
+      state.SkipWithError("the tape does not take the file");
+      return;
+    }
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
+  state.counters["objects"] = static_cast<double>(n);
+  state.counters["ns_per_object"] = seconds * 1e9 / objects;
+}
+BENCHMARK(BM_ReadSceneTapeOnWorker)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Every item under one parent, as a long scrolling list would be: shows what sibling
 // lookups cost when a parent has thousands of children.
 void BM_LoadFlatScene(benchmark::State& state) {

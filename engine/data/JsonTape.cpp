@@ -4,6 +4,12 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define TS_TAPE_WORKER 1
+#include <unistd.h>
+
+#include <thread>
+#endif
 
 #include "engine/data/JsonScan.h"
 
@@ -76,12 +82,90 @@ inline bool isDigit(const char* p, const char* end) { return p < end && *p >= '0
 // game's largest scene takes a tenth of it.
 constexpr size_t kKeptBytes = 1u << 20;
 
+// The worker reads this much between publishing what it wrote: a walk that catches up waits
+// no longer than that takes, and the lines it reads are seldom still being written.
+constexpr size_t kPublishBytes = 4 * 1024;
+// A walk that catches up spins this many pauses (a few tens of microseconds) before it
+// sleeps: the next slice is mostly there by then, and waking costs a system call each side.
+constexpr unsigned kSpins = 32 * 1024;
+
 }  // namespace
 
+struct JsonTape::Worker {
+#ifdef TS_TAPE_WORKER
+  std::thread thread;
+  pid_t process = getpid();  // a forked child has the tape but not the thread
+#endif
+  std::atomic<uint32_t> jobs{0};  // readings handed over
+  std::atomic<bool> quit{false}, cancel{false};
+};
+
 JsonTape::JsonTape() { open_.resize(json::kMaxDepth); }
-JsonTape::~JsonTape() = default;
+
+JsonTape::~JsonTape() {
+  stop();
+#ifdef TS_TAPE_WORKER
+  if (worker_ && worker_->process != getpid()) (void)worker_.release();
+  if (worker_) {
+    worker_->quit.store(true, std::memory_order_relaxed);
+    worker_->jobs.fetch_add(1, std::memory_order_release);
+    worker_->jobs.notify_one();
+    worker_->thread.join();
+  }
+#endif
+}
+
+void JsonTape::work() {
+  uint32_t seen = 0;
+  for (;;) {
+    worker_->jobs.wait(seen, std::memory_order_acquire);
+    seen = worker_->jobs.load(std::memory_order_acquire);
+    if (worker_->quit.load(std::memory_order_relaxed)) return;
+    // A refused slice hands out none of its tokens, as an accessor reading it lazily throws.
+    uint32_t taken = published_.load(std::memory_order_relaxed);
+    while (step_ != Step::kDone && step_ != Step::kRefused) {
+      if (worker_->cancel.load(std::memory_order_relaxed)) {
+        step_ = Step::kRefused;
+        break;
+      }
+      if (!sliceOnce()) break;
+      taken = static_cast<uint32_t>(tokens_.size());
+      published_.store(taken, std::memory_order_release);
+      published_.notify_all();
+    }
+    published_.store(taken | kFinished, std::memory_order_release);
+    published_.notify_all();
+  }
+}
+
+template <class Ready>
+bool JsonTape::await(Ready ready) const {
+  for (unsigned spins = 0;; ++spins) {
+    const uint32_t n = published_.load(std::memory_order_acquire);
+    if (ready(n & kCountMask)) return true;
+    if (n & kFinished) return false;
+    if (spins < kSpins) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      continue;
+    }
+    published_.wait(n, std::memory_order_acquire);
+  }
+}
+
+void JsonTape::stop() {
+  if (!threaded_) return;
+  if (!(published_.load(std::memory_order_acquire) & kFinished)) {
+    worker_->cancel.store(true, std::memory_order_relaxed);
+    await([](uint32_t) { return false; });
+    worker_->cancel.store(false, std::memory_order_relaxed);
+  }
+  threaded_ = false;
+}
 
 void JsonTape::trim() {
+  stop();
   if (tokens_.capacity() * sizeof(Token) > kKeptBytes) tokens_ = {};
   if (numbers_.capacity() * sizeof(Number) > kKeptBytes) numbers_ = {};
   if (escaped_.capacity() > kKeptBytes) escaped_ = {};
@@ -91,6 +175,7 @@ void JsonTape::trim() {
 const char* JsonTape::Refused::what() const noexcept { return "the text is not JSON the tape takes"; }
 
 bool JsonTape::read(std::string_view text, size_t sliceBytes) {
+  stop();
   text_ = text;
   tokens_.clear();
   numbers_.clear();
@@ -102,6 +187,28 @@ bool JsonTape::read(std::string_view text, size_t sliceBytes) {
   step_ = Step::kValue;
   // Offsets and sizes are kept in 28 bits; files are far smaller (kMaxJsonBytes).
   if (text.size() >= (size_t{1} << (32 - kSizeShift))) return refuse();
+  published_.store(0, std::memory_order_relaxed);
+#ifdef TS_TAPE_WORKER
+  if (text.size() >= workerFrom_ && sliceBytes < text.size()) {
+    // The worker's storage must never move under the walk: a token takes two bytes of text
+    // or more (but the last, and containers left open), a number one and its separator.
+    tokens_.reserve(text.size() / 2 + json::kMaxDepth + 2);
+    numbers_.reserve(text.size() / 2 + 1);
+    escaped_.reserve(text.size());
+    if (!slice()) return false;
+    if (step_ == Step::kDone) return true;
+    if (worker_ && worker_->process != getpid()) (void)worker_.release();
+    if (!worker_) {
+      worker_ = std::make_unique<Worker>();
+      worker_->thread = std::thread([this] { work(); });
+    }
+    sliceBytes_ = std::min(sliceBytes_, kPublishBytes);
+    threaded_ = true;
+    worker_->jobs.fetch_add(1, std::memory_order_release);
+    worker_->jobs.notify_one();
+    return true;
+  }
+#endif
   // Indented scene files hold about one token in 30 bytes and a number in 150: no growth.
   tokens_.reserve(text.size() / 16 + 16);
   numbers_.reserve(text.size() / 64 + 16);
@@ -111,12 +218,28 @@ bool JsonTape::read(std::string_view text, size_t sliceBytes) {
 bool JsonTape::readAll(std::string_view text) { return read(text, text.size()) && finish(); }
 
 bool JsonTape::finish() {
+  if (threaded_) {
+    await([](uint32_t) { return false; });
+    return step_ == Step::kDone;
+  }
   while (step_ != Step::kDone)
     if (!slice()) return false;
   return true;
 }
 
+bool JsonTape::slice() {
+  const bool taken = sliceOnce();
+  publishStorage();
+  published_.store(static_cast<uint32_t>(tokens_.size()), std::memory_order_release);
+  return taken;
+}
+
 void JsonTape::readTo(uint32_t at) const {
+  if (threaded_) {
+    if (await([at](uint32_t n) { return at < n; })) return;
+    if (step_ == Step::kDone) throw std::out_of_range("no such value on the tape");
+    throw Refused();
+  }
   auto& self = const_cast<JsonTape&>(*this);
   while (at >= tokens_.size()) {
     if (step_ == Step::kDone) throw std::out_of_range("no such value on the tape");
@@ -125,6 +248,11 @@ void JsonTape::readTo(uint32_t at) const {
 }
 
 uint32_t JsonTape::readToEnd(uint32_t container) const {
+  if (threaded_) {
+    const Token& t = tokenAt_[container];
+    if (!await([&t](uint32_t) { return endAt(t) != 0; })) throw Refused();
+    return endAt(t);
+  }
   auto& self = const_cast<JsonTape&>(*this);
   while (tokens_[container].at == 0)
     if (step_ == Step::kDone || !self.slice()) throw Refused();
@@ -132,6 +260,11 @@ uint32_t JsonTape::readToEnd(uint32_t container) const {
 }
 
 bool JsonTape::readToEndOrPast(uint32_t container, uint32_t at) const {
+  if (threaded_) {
+    const Token& t = tokenAt_[container];
+    if (!await([&t, at](uint32_t n) { return endAt(t) != 0 || at < n; })) throw Refused();
+    return endAt(t) == at;
+  }
   auto& self = const_cast<JsonTape&>(*this);
   while (tokens_[container].at == 0 && at >= tokens_.size())
     if (step_ == Step::kDone || !self.slice()) throw Refused();
@@ -140,7 +273,7 @@ bool JsonTape::readToEndOrPast(uint32_t container, uint32_t at) const {
 
 // Reads on from where the last slice stopped, to the first place after a value at least
 // sliceBytes_ further on (or the end); false when the text turns out to be refused.
-bool JsonTape::slice() {
+bool JsonTape::sliceOnce() {
   const char* const end = text_.data() + text_.size();
   const char* p = p_;
   // Never passed in the last slice: the reading goes on to the end.
@@ -238,8 +371,9 @@ inline bool JsonTape::open(rapidjson::Type kind) {
 inline bool JsonTape::close() {
   const Open& o = open_[--depth_];
   Token& t = tokens_[o.token];
-  t.at = static_cast<uint32_t>(tokens_.size());
-  t.word |= o.count << kSizeShift;
+  // The walk may be reading this token: the count before the end, which says it is there.
+  std::atomic_ref<uint32_t>(t.word).store(t.word | o.count << kSizeShift, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(t.at).store(static_cast<uint32_t>(tokens_.size()), std::memory_order_release);
   return !o.object || o.count <= kComparedKeys || keysDiffer(o.token);
 }
 
@@ -249,7 +383,7 @@ inline bool JsonTape::newKey() {
   Open& o = open_[depth_ - 1];
   if (o.count >= kComparedKeys) return true;
   const uint32_t k = static_cast<uint32_t>(tokens_.size() - 1);
-  const std::string_view key = stringAt(k);
+  const std::string_view key = keyAt(k);
   const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
   const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
   const uint64_t bit = uint64_t{1} << ((key.size() * 7 + first + last * 3) & 63);
@@ -257,8 +391,8 @@ inline bool JsonTape::newKey() {
     o.keyBits |= bit;
     return true;
   }
-  for (uint32_t i = o.token + 1; i != k; i = TapeValue(*this, i + 1).end())
-    if (stringAt(i) == key) return false;
+  for (uint32_t i = o.token + 1; i != k; i = after(i + 1))
+    if (keyAt(i) == key) return false;
   return true;
 }
 
@@ -295,7 +429,7 @@ inline bool JsonTape::quickNumber(const char*& p, const char* end) {
 bool JsonTape::keysDiffer(uint32_t object) {
   const uint32_t end = tokens_[object].at;
   sorted_.clear();
-  for (uint32_t k = object + 1; k != end; k = TapeValue(*this, k + 1).end()) sorted_.push_back(stringAt(k));
+  for (uint32_t k = object + 1; k != end; k = after(k + 1)) sorted_.push_back(keyAt(k));
   std::sort(sorted_.begin(), sorted_.end());
   return std::adjacent_find(sorted_.begin(), sorted_.end()) == sorted_.end();
 }
@@ -473,7 +607,7 @@ void TapeValue::copyTo(JsonValue& out, JsonDocument::AllocatorType& alloc) const
     case rapidjson::kTrueType: out.SetBool(GetBool()); return;
     case rapidjson::kStringType: out.SetString(GetString(), GetStringLength(), alloc); return;
     case rapidjson::kNumberType: {
-      const Number& n = tape_->numbers_[tape_->tokens_[at_].at];
+      const Number& n = tape_->numberAt_[tape_->token(at_).at];
       switch (numberType()) {
         case Number::kInt: out.SetInt(static_cast<int>(n.i)); return;
         case Number::kUint: out.SetUint(static_cast<unsigned>(n.u)); return;

@@ -14,6 +14,11 @@
 // over the values thus runs just behind the reading, on text and tokens still in the cache.
 // What the tape refuses in a later slice is thrown from the accessor as JsonTape::Refused.
 // End markers of iteration read nothing; Size() of a container reads to its end.
+//
+// A large text is read on by a worker thread instead, the tape's own, while its values are
+// walked: an accessor that needs what is not read yet waits for it. The values and the
+// refusals are the same either way.
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -154,6 +159,9 @@ class JsonTape {
   // Text read at a time: a slice stays in the cache until the values in it are walked. At
   // 16 KB a load misses the first-level cache a third less often than at 32 or 64 KB.
   static constexpr size_t kSliceBytes = 16 * 1024;
+  // Texts from this size on are read by the worker: below it, handing over costs more than
+  // reading alongside gains.
+  static constexpr size_t kWorkerFromBytes = 256 * 1024;
 
   JsonTape();
   ~JsonTape();
@@ -166,11 +174,15 @@ class JsonTape {
   // Reads what is left of the text: false when the tape does not take it.
   bool finish();
   TapeValue root() const {
-    if (tokens_.empty()) readTo(0);
+    if (written() == 0) readTo(0);
     return {*this, 0};
   }
+  // Waits for the worker to be done with the text (stopping it early): no reading outlives it.
+  void stop();
   // Frees what a large file made the buffers grow to, keeping them for small files.
   void trim();
+  // Texts of at least `bytes` go to the worker from the next `read` on (where there are threads).
+  void setWorkerFrom(size_t bytes) { workerFrom_ = bytes; }
 
  private:
   friend class TapeValue;
@@ -207,6 +219,7 @@ class JsonTape {
   enum class Step : uint8_t { kValue, kKey, kNext, kDone, kRefused };
 
   bool slice();
+  bool sliceOnce();
   bool refuse() {
     step_ = Step::kRefused;
     return false;
@@ -216,23 +229,39 @@ class JsonTape {
   [[gnu::cold]] void readTo(uint32_t at) const;
   [[gnu::cold]] uint32_t readToEnd(uint32_t container) const;
   [[gnu::cold]] bool readToEndOrPast(uint32_t container, uint32_t at) const;
+  // Waits until `ready(tokens written)` or the worker is done: what `ready` says then.
+  template <class Ready>
+  bool await(Ready ready) const;
+  struct Worker;
+  void work();
+  // Tokens handed out so far; a worker's release store follows what they hold.
+  [[gnu::always_inline]] uint32_t written() const { return published_.load(std::memory_order_acquire) & kCountMask; }
+  static constexpr uint32_t kFinished = 1u << 31, kCountMask = kFinished - 1;
+  // A container's token changes when it closes, while the walk may be reading it.
+  [[gnu::always_inline]] static uint32_t wordOf(const Token& t) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(t.word)).load(std::memory_order_relaxed);
+  }
+  [[gnu::always_inline]] static uint32_t endAt(const Token& t) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(t.at)).load(std::memory_order_acquire);
+  }
   // A value handed out is always written: the root by `read`, an entry once comparing its
   // place with the end said it is not the end (which reads on as far as needed), a list's
   // entries by operator[] once the list is closed.
   [[gnu::always_inline]] const Token& token(uint32_t at) const {
-    assert(at < tokens_.size());
-    return tokens_[at];
+    // On the worker, a closed container's entries may come before the count that covers them.
+    assert(threaded_ ? at < tokens_.capacity() : at < tokens_.size());
+    return tokenAt_[at];
   }
   // A container's end (0 while it is open: no container ends at the tape's first token).
   [[gnu::always_inline]] uint32_t endOf(uint32_t container) const {
-    const uint32_t e = token(container).at;
+    const uint32_t e = endAt(token(container));
     return e != 0 ? e : readToEnd(container);
   }
   // Whether `at`, a place in `container` or just after it, is past its last entry.
   [[gnu::always_inline]] bool isEnd(uint32_t container, uint32_t at) const {
-    const uint32_t e = token(container).at;
+    const uint32_t e = endAt(token(container));
     if (e != 0) return at == e;
-    if (at < tokens_.size()) return false;  // written while the container is open: inside it
+    if (at < written()) return false;  // written while the container is open: inside it
     return readToEndOrPast(container, at);
   }
 
@@ -247,9 +276,36 @@ class JsonTape {
   bool close();
   bool keysDiffer(uint32_t object);
   std::string_view stringAt(uint32_t at) const;
+  // The reading's own view of a key it wrote.
+  std::string_view keyAt(uint32_t at) const {
+    const Token& t = tokens_[at];
+    return {((t.word & kEscaped) ? escaped_.data() : text_.data()) + t.at, t.word >> kSizeShift};
+  }
+  // Where the walk finds what the reading wrote, on lines the reading does not write.
+  void publishStorage() {
+    tokenAt_ = tokens_.data();
+    numberAt_ = numbers_.data();
+    escapedAt_ = escaped_.data();
+  }
+  // The token after the closed value at `at`, for the reading's own checks.
+  uint32_t after(uint32_t at) const {
+    const Token& t = tokens_[at];
+    const auto kind = t.word & kKindMask;
+    return kind == rapidjson::kObjectType || kind == rapidjson::kArrayType ? t.at : at + 1;
+  }
 
-  std::string_view text_;
-  const char* p_ = nullptr;
+  // What the walk reads, on lines of their own: the reading writes next to its vectors'
+  // ends at every token.
+  alignas(64) std::string_view text_;
+  const Token* tokenAt_ = nullptr;
+  const Number* numberAt_ = nullptr;
+  const char* escapedAt_ = nullptr;
+  bool threaded_ = false;  // this reading is the worker's
+  size_t workerFrom_ = kWorkerFromBytes;
+  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
+
+  alignas(64) const char* p_ = nullptr;
   size_t sliceBytes_ = kSliceBytes;
   Step step_ = Step::kDone;
   std::vector<Token> tokens_;
@@ -260,47 +316,52 @@ class JsonTape {
   std::vector<Open> open_;  // json::kMaxDepth of them, depth_ in use
   uint32_t depth_ = 0;
   std::vector<std::string_view> sorted_;
-  std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
+  // Its own cache line: the walk polls it while the worker writes tokens.
+  alignas(64) std::atomic<uint32_t> published_{0};  // tokens written, kFinished once done
 };
 
 [[gnu::always_inline]] inline rapidjson::Type TapeValue::GetType() const {
-  return static_cast<rapidjson::Type>(tape_->token(at_).word & JsonTape::kKindMask);
+  return static_cast<rapidjson::Type>(JsonTape::wordOf(tape_->token(at_)) & JsonTape::kKindMask);
 }
 
-[[gnu::always_inline]] inline uint32_t TapeValue::numberType() const { return tape_->token(at_).word >> JsonTape::kSizeShift; }
+[[gnu::always_inline]] inline uint32_t TapeValue::numberType() const { return JsonTape::wordOf(tape_->token(at_)) >> JsonTape::kSizeShift; }
 
 [[gnu::always_inline]] inline bool TapeValue::IsInt() const {
   if (!IsNumber()) return false;
   const auto type = numberType();
   return type == JsonTape::Number::kInt ||
-         (type == JsonTape::Number::kUint && tape_->numbers_[tape_->tokens_[at_].at].u <= INT32_MAX);
+         (type == JsonTape::Number::kUint && tape_->numberAt_[tape_->token(at_).at].u <= INT32_MAX);
 }
 
-[[gnu::always_inline]] inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numbers_[tape_->token(at_).at].i); }
+[[gnu::always_inline]] inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numberAt_[tape_->token(at_).at].i); }
 
-[[gnu::always_inline]] inline double TapeValue::GetDouble() const { return tape_->numbers_[tape_->token(at_).at].d; }
+[[gnu::always_inline]] inline double TapeValue::GetDouble() const { return tape_->numberAt_[tape_->token(at_).at].d; }
 
 [[gnu::always_inline]] inline const char* TapeValue::GetString() const { return tape_->stringAt(at_).data(); }
 [[gnu::always_inline]] inline rapidjson::SizeType TapeValue::GetStringLength() const {
-  return tape_->token(at_).word >> JsonTape::kSizeShift;
+  return JsonTape::wordOf(tape_->token(at_)) >> JsonTape::kSizeShift;
 }
 inline rapidjson::SizeType TapeValue::Size() const {
   if (IsObject() || IsArray()) tape_->endOf(at_);
-  return tape_->tokens_[at_].word >> JsonTape::kSizeShift;
+  return JsonTape::wordOf(tape_->token(at_)) >> JsonTape::kSizeShift;
 }
 
-[[gnu::always_inline]] inline bool TapeValue::SizeKnown() const { return !(IsObject() || IsArray()) || tape_->tokens_[at_].at != 0; }
+[[gnu::always_inline]] inline bool TapeValue::SizeKnown() const {
+  return !(IsObject() || IsArray()) || JsonTape::endAt(tape_->token(at_)) != 0;
+}
 
 inline std::string_view JsonTape::stringAt(uint32_t at) const {
   const Token& t = token(at);
-  return {((t.word & kEscaped) ? escaped_.data() : text_.data()) + t.at, t.word >> kSizeShift};
+  const uint32_t word = wordOf(t);
+  return {((word & kEscaped) ? escapedAt_ : text_.data()) + t.at, word >> kSizeShift};
 }
 
 [[gnu::always_inline]] inline uint32_t TapeValue::end() const {
   const JsonTape::Token& t = tape_->token(at_);
-  const auto kind = t.word & JsonTape::kKindMask;
+  const auto kind = JsonTape::wordOf(t) & JsonTape::kKindMask;
   if (kind != rapidjson::kObjectType && kind != rapidjson::kArrayType) return at_ + 1;
-  return t.at != 0 ? t.at : tape_->readToEnd(at_);
+  const uint32_t e = JsonTape::endAt(t);
+  return e != 0 ? e : tape_->readToEnd(at_);
 }
 
 template <size_t N>

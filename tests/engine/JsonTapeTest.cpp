@@ -1,11 +1,16 @@
 // The tape against the DOM over generated documents: it takes a text exactly when parseJson
-// does, and gives the same values, whether read whole or a few bytes of slice at a time.
+// does, and gives the same values, whether read whole, a few bytes of slice at a time, or on a
+// worker thread while the values are walked.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/Errors.h"
 #include "engine/data/Json.h"
@@ -153,8 +158,9 @@ std::string written(const JsonValue& v) {
 }
 
 // The value the tape gives, or "" when it refuses the text at any point of the reading.
-std::string tapeReading(const std::string& text, size_t slice) {
-  JsonTape tape;
+// With `worker`, all but the first slice is read on the tape's worker thread.
+std::string tapeReading(JsonTape& tape, const std::string& text, size_t slice, bool worker) {
+  tape.setWorkerFrom(worker ? 0 : SIZE_MAX);
   if (!tape.read(text, slice)) return "";
   JsonDocument copy;
   try {
@@ -170,6 +176,7 @@ std::string tapeReading(const std::string& text, size_t slice) {
 
 TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySlices) {
   Generator generate(20261224);
+  JsonTape threaded;
   size_t taken = 0, refused = 0;
   for (int i = 0; i < 6000; ++i) {
     const std::string text = generate.document();
@@ -186,8 +193,13 @@ TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySli
     if (!expected.empty() && loneLowSurrogate(text)) continue;
     JsonTape whole;
     ASSERT_EQ(whole.readAll(text), !expected.empty());
-    for (size_t slice : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, JsonTape::kSliceBytes})
-      ASSERT_EQ(tapeReading(text, slice), expected) << "slice " << slice;
+    for (size_t slice : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, JsonTape::kSliceBytes}) {
+      JsonTape lazy;
+      ASSERT_EQ(tapeReading(lazy, text, slice, false), expected) << "slice " << slice;
+    }
+    // One tape and its worker for every text, as a loader keeps it.
+    for (size_t slice : {size_t{1}, size_t{7}, size_t{64}})
+      ASSERT_EQ(tapeReading(threaded, text, slice, true), expected) << "slice " << slice << " on the worker";
   }
   // The generator is worth its time only if it makes plenty of both.
   EXPECT_GT(taken, 1000u);
@@ -211,4 +223,30 @@ TEST(JsonScan, SkipsExactlyTheBlanksWhereverARunEnds) {
       ASSERT_EQ(json::skipBlankRunWords(p, end), expected) << s << " from " << p - s.data();
     }
   }
+}
+
+// A child forked after a reading on the worker has the tape but not its thread: it reads on
+// a thread of its own.
+TEST(JsonTape, AForkedChildReadsOnAWorkerOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer does not start threads in a forked child";
+#else
+  std::string text = "[";
+  for (int i = 0; i < 2000; ++i) text += (i ? ", " : "") + std::string("{\"k\": [1, \"s\"]}");
+  text += "]";
+  JsonTape tape;
+  tape.setWorkerFrom(0);
+  ASSERT_TRUE(tape.read(text, 64));
+  ASSERT_EQ(tape.root().Size(), 2000u);
+  ASSERT_TRUE(tape.finish());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool ok = tape.read(text, 64) && tape.root().Size() == 2000u && tape.finish();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }

@@ -307,8 +307,8 @@ std::string copied(const TapeValue& v) {
 
 }  // namespace
 
-// Read a slice at a time, a tape gives every value as a whole reading does, however the
-// values are walked and whatever was walked before.
+// Read a slice at a time, or on a worker thread, a tape gives every value as a whole reading
+// does, however the values are walked and whatever was walked before.
 TEST(JsonTape, ReadLazilyItGivesWhatAWholeReadingGivesInAnyOrder) {
   std::vector<std::string> texts = {bigScene(30), "{\"a\": \"\\u00e9\", \"b\": [[], {}, [1, [2, [3]]]], \"c\": {}}",
                                     "[\"x\", 1.25, -3, true, null, {\"k\": [false]}]"};
@@ -321,14 +321,16 @@ TEST(JsonTape, ReadLazilyItGivesWhatAWholeReadingGivesInAnyOrder) {
     for (bool sizeFirst : {false, true}) walkBackwards(whole.root(), sizeFirst, expected[sizeFirst]);
     for (size_t slice : {size_t{1}, size_t{7}, size_t{300}, JsonTape::kSliceBytes}) {
       SCOPED_TRACE(slice);
-      for (bool sizeFirst : {false, true}) {
-        JsonTape tape;
-        ASSERT_TRUE(tape.read(text, slice));
-        std::string out;
-        walkBackwards(tape.root(), sizeFirst, out);
-        EXPECT_EQ(out, expected[sizeFirst]);
-        EXPECT_TRUE(tape.finish());
-      }
+      for (bool sizeFirst : {false, true})
+        for (bool worker : {false, true}) {
+          JsonTape tape;
+          tape.setWorkerFrom(worker ? 0 : SIZE_MAX);
+          ASSERT_TRUE(tape.read(text, slice));
+          std::string out;
+          walkBackwards(tape.root(), sizeFirst, out);
+          EXPECT_EQ(out, expected[sizeFirst]) << (worker ? "on the worker" : "");
+          EXPECT_TRUE(tape.finish());
+        }
       JsonTape tape;
       ASSERT_TRUE(tape.read(text, slice));
       EXPECT_EQ(copied(tape.root()), copied(whole.root()));
@@ -362,34 +364,47 @@ TEST(JsonTape, StringsReadEarlyStayValidAsTheReadingGoesOn) {
 }
 
 // What the tape refuses far into a file is found only when the walk gets there: the
-// accessor throws, and a load reads the file again into the DOM for the same messages.
+// accessor throws, and a load reads the file again into the DOM for the same messages. The
+// files are large enough for a load to read them on the tape's worker.
 TEST(JsonTape, ARefusalFarIntoTheFileThrowsFromTheAccessorAndTheLoadSaysWhatTheDomSays) {
   struct Case {
     const char* kind;
     std::string text;
+    bool afterTheValues = false;  // the worker may have read every value before it
   };
   const std::vector<Case> cases = {
-      {"syntax", bigScene(120, "10, 20,")},
-      {"not UTF-8", bigScene(120, "10, \"\xff\"")},
-      {"key given twice", bigScene(120, "10, {\"a\": 1, \"a\": 2}")},
-      {"number too large", bigScene(120, "10, 1e400")},
-      {"cut short", bigScene(120).substr(0, bigScene(120).size() - 12)},
-      {"text after the scene", bigScene(120, "", "{}")},
+      {"syntax", bigScene(260, "10, 20,")},
+      {"not UTF-8", bigScene(260, "10, \"\xff\"")},
+      {"key given twice", bigScene(260, "10, {\"a\": 1, \"a\": 2}")},
+      {"number too large", bigScene(260, "10, 1e400")},
+      {"cut short", bigScene(260).substr(0, bigScene(260).size() - 12)},
+      {"text after the scene", bigScene(260, "", "{}"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    ASSERT_GT(c.text.size(), 4 * JsonTape::kSliceBytes);
-    JsonTape tape;
-    ASSERT_TRUE(tape.read(c.text));
-    EXPECT_THROW(copied(tape.root()), JsonTape::Refused);
-    EXPECT_FALSE(tape.finish());
+    ASSERT_GT(c.text.size(), JsonTape::kWorkerFromBytes);
+    for (bool worker : {false, true}) {
+      JsonTape tape;
+      tape.setWorkerFrom(worker ? 0 : SIZE_MAX);
+      ASSERT_TRUE(tape.read(c.text));
+      if (worker && c.afterTheValues) copied(tape.root());
+      else EXPECT_THROW(copied(tape.root()), JsonTape::Refused);
+      EXPECT_FALSE(tape.finish());
+    }
     EXPECT_FALSE(JsonTape().readAll(c.text));
     EXPECT_EQ(outcome("big.json", c.text, SceneLoader::Reading::kTapeOnly), "(not taken)");
     const std::string dom = outcome("big.json", c.text, SceneLoader::Reading::kDomOnly);
     EXPECT_EQ(dom.rfind("errors:", 0), 0u) << dom;
     EXPECT_EQ(outcome("big.json", c.text, SceneLoader::Reading::kAny), dom);
   }
-  const std::string good = bigScene(120);
+  const std::string good = bigScene(260);
   EXPECT_EQ(outcome("big.json", good, SceneLoader::Reading::kTapeOnly),
             outcome("big.json", good, SceneLoader::Reading::kDomOnly));
+  // A build that gives up at the first object, the worker still reading far behind it.
+  std::string early = good;
+  early.replace(early.find("ScreenRect"), 10, "NoSuchType");
+  EXPECT_EQ(outcome("big.json", early, SceneLoader::Reading::kTapeOnly), "(not taken)");
+  const std::string dom = outcome("big.json", early, SceneLoader::Reading::kDomOnly);
+  EXPECT_EQ(dom.rfind("errors:", 0), 0u) << dom;
+  EXPECT_EQ(outcome("big.json", early, SceneLoader::Reading::kAny), dom);
 }
