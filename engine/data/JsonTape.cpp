@@ -78,10 +78,6 @@ void appendUtf8(std::string& out, unsigned long cp) {
 
 inline bool isDigit(const char* p, const char* end) { return p < end && *p >= '0' && *p <= '9'; }
 
-// Buffers larger than this are freed after a load rather than kept for the next: the
-// game's largest scene takes a tenth of it.
-constexpr size_t kKeptBytes = 1u << 20;
-
 // The worker reads this much between publishing what it wrote: a walk that catches up waits
 // no longer than that takes, and the lines it reads are seldom still being written.
 constexpr size_t kPublishBytes = 4 * 1024;
@@ -164,11 +160,8 @@ void JsonTape::stop() {
   threaded_ = false;
 }
 
-void JsonTape::trim() {
+void JsonTape::endReading() {
   stop();
-  if (tokens_.capacity() * sizeof(Token) > kKeptBytes) tokens_ = {};
-  if (numbers_.capacity() * sizeof(Number) > kKeptBytes) numbers_ = {};
-  if (escaped_.capacity() > kKeptBytes) escaped_ = {};
   materialized_.reset();
 }
 

@@ -179,8 +179,10 @@ class JsonTape {
   }
   // Waits for the worker to be done with the text (stopping it early): no reading outlives it.
   void stop();
-  // Frees what a large file made the buffers grow to, keeping them for small files.
-  void trim();
+  // Ends the reading (the worker stopped) and drops the values materialized from it. The
+  // buffers keep their storage for the next reading: freed, a large file's next load would
+  // fault in every page of its tape afresh (a fifth more time at 90 MB).
+  void endReading();
   // Texts of at least `bytes` go to the worker from the next `read` on (where there are threads).
   void setWorkerFrom(size_t bytes) { workerFrom_ = bytes; }
 

@@ -1118,7 +1118,7 @@ std::unique_ptr<Scene> loadFromTape(Engine& engine, const std::string& file, std
     bool& busy;
     bool mine;
     ~Release() {
-      tape.trim();
+      tape.endReading();
       if (mine) busy = false;
     }
   } release{tape, busy, !busy};
