@@ -365,8 +365,8 @@ inline bool JsonTape::close() {
   const Open& o = open_[--depth_];
   Token& t = tokens_[o.token];
   // The walk may be reading this token: the count before the end, which says it is there.
-  std::atomic_ref<uint32_t>(t.word).store(t.word | o.count << kSizeShift, std::memory_order_relaxed);
-  std::atomic_ref<uint32_t>(t.at).store(static_cast<uint32_t>(tokens_.size()), std::memory_order_release);
+  __atomic_store_n(&t.word, t.word | o.count << kSizeShift, __ATOMIC_RELAXED);
+  __atomic_store_n(&t.at, static_cast<uint32_t>(tokens_.size()), __ATOMIC_RELEASE);
   return !o.object || o.count <= kComparedKeys || keysDiffer(o.token);
 }
 

@@ -239,12 +239,13 @@ class JsonTape {
   // Tokens handed out so far; a worker's release store follows what they hold.
   [[gnu::always_inline]] uint32_t written() const { return published_.load(std::memory_order_acquire) & kCountMask; }
   static constexpr uint32_t kFinished = 1u << 31, kCountMask = kFinished - 1;
-  // A container's token changes when it closes, while the walk may be reading it.
+  // A container's token changes when it closes, while the walk may be reading it (builtins:
+  // the browser build's C++ library has no std::atomic_ref).
   [[gnu::always_inline]] static uint32_t wordOf(const Token& t) {
-    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(t.word)).load(std::memory_order_relaxed);
+    return __atomic_load_n(&t.word, __ATOMIC_RELAXED);
   }
   [[gnu::always_inline]] static uint32_t endAt(const Token& t) {
-    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(t.at)).load(std::memory_order_acquire);
+    return __atomic_load_n(&t.at, __ATOMIC_ACQUIRE);
   }
   // A value handed out is always written: the root by `read`, an entry once comparing its
   // place with the end said it is not the end (which reads on as far as needed), a list's
