@@ -386,15 +386,19 @@ void BM_ParseSceneParserOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseSceneParserOnly)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The one-pass reader a load starts with: the file into a tape of tokens, no DOM.
-void BM_ReadSceneTape(benchmark::State& state) {
+// The one-pass reader a load starts with: the file into a tape of tokens, no DOM; or the
+// same reading handed to the tape's worker with nothing walking it, which is what the
+// hand-over and the other thread cost a load that does walk it meanwhile.
+void timeTapeReading(benchmark::State& state, bool onWorker) {
   const auto n = static_cast<size_t>(state.range(0));
   const std::string& text = sceneText(n, kFanout);
   ts::JsonTape tape;
+  if (onWorker) tape.setWorkerFrom(0);
   double seconds = 0.0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    const bool ok = tape.readAll(text);
+    // readAll reads in one slice, so never on the worker.
+    const bool ok = onWorker ? tape.read(text) && tape.finish() : tape.readAll(text);
     double s = secondsSince(t0);
     if (!ok) {
       state.SkipWithError("the tape does not take the file");
@@ -408,32 +412,12 @@ void BM_ReadSceneTape(benchmark::State& state) {
   state.counters["ns_per_object"] = seconds * 1e9 / objects;
   state.counters["MB_per_s"] = static_cast<double>(text.size()) * state.iterations() / seconds / 1e6;
 }
+
+void BM_ReadSceneTape(benchmark::State& state) { timeTapeReading(state, false); }
 BENCHMARK(BM_ReadSceneTape)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The same reading handed to the tape's worker, nothing walking it: what the hand-over and
-// the other thread cost, for the load that does walk it meanwhile.
-void BM_ReadSceneTapeOnWorker(benchmark::State& state) {
-  const auto n = static_cast<size_t>(state.range(0));
-  const std::string& text = sceneText(n, kFanout);
-  ts::JsonTape tape;
-  tape.setWorkerFrom(0);
-  double seconds = 0.0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    const bool ok = tape.read(text) && tape.finish();
-    double s = secondsSince(t0);
-    if (!ok) {
-      state.SkipWithError("the tape does not take the file");
-      return;
-    }
-    state.SetIterationTime(s);
-    seconds += s;
-  }
-  const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
-  state.counters["objects"] = static_cast<double>(n);
-  state.counters["ns_per_object"] = seconds * 1e9 / objects;
-}
+void BM_ReadSceneTapeOnWorker(benchmark::State& state) { timeTapeReading(state, true); }
 BENCHMARK(BM_ReadSceneTapeOnWorker)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
