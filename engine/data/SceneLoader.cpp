@@ -263,23 +263,23 @@ class Builder : public LoadContext {
   template <class List, class NameOf>
   void reportDuplicateNames(const List& list, NameOf nameOf) {
     if (list.size() < 2) return;
-    // Small numbers made of each name first: equal names make equal numbers, and only then
+    // A hash of each name first: equal names make equal numbers, and only then
     // are the names themselves sorted and compared. A few names seldom share a bit of 1024
     // picked by their numbers, and then need no sorting at all.
-    fingerprints_.clear();
+    nameHashes_.clear();
     bool shared = list.size() > 32;
     uint64_t bits[16] = {};
     for (const auto& item : list) {
-      const uint64_t f = fingerprint(nameOf(item));
-      fingerprints_.push_back(f);
+      const uint64_t f = hashOf(nameOf(item));
+      nameHashes_.push_back(f);
       uint64_t& word = bits[f >> 60];
       const uint64_t bit = uint64_t{1} << (f >> 54 & 63);
       shared |= (word & bit) != 0;
       word |= bit;
     }
     if (!shared) return;
-    std::sort(fingerprints_.begin(), fingerprints_.end());
-    if (std::adjacent_find(fingerprints_.begin(), fingerprints_.end()) == fingerprints_.end()) return;
+    std::sort(nameHashes_.begin(), nameHashes_.end());
+    if (std::adjacent_find(nameHashes_.begin(), nameHashes_.end()) == nameHashes_.end()) return;
     names_.clear();
     for (const auto& item : list) names_.push_back(nameOf(item));
     std::sort(names_.begin(), names_.end());
@@ -287,17 +287,6 @@ class Builder : public LoadContext {
       if (names_[i] == names_[i - 1] && (i + 1 == names_.size() || names_[i + 1] != names_[i]))
         error(path.empty() ? std::string(names_[i]) : path + "/" + std::string(names_[i]),
               "another object of the same parent has this name");
-  }
-  // The length and up to the first and last eight bytes of a name, mixed.
-  static uint64_t fingerprint(std::string_view n) {
-    uint64_t head = 0, tail = 0;
-    if (n.size() >= 8) {
-      std::memcpy(&head, n.data(), 8);
-      std::memcpy(&tail, n.data() + n.size() - 8, 8);
-    } else if (!n.empty()) {
-      std::memcpy(&head, n.data(), n.size());
-    }
-    return (head * 0x9E3779B97F4A7C15ull ^ (tail + n.size())) * 0xC2B2AE3D27D4EB4Full;
   }
   void reportDuplicateRootNames() {
     std::vector<std::string_view> roots = std::move(rootNames_);
@@ -567,7 +556,7 @@ class Builder : public LoadContext {
 
   // Each text of an operation made once per load, in a table open-addressed by its hash.
   OperationText internText(std::string_view text) {
-    const uint64_t h = textHash(text);
+    const uint64_t h = hashOf(text);
     if (2 * (texts_.size() + 1) > textSlots_.size()) growTexts();
     const size_t mask = textSlots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -580,7 +569,8 @@ class Builder : public LoadContext {
       if (slot.hash == h && *texts_[slot.index] == text) return OperationText(texts_[slot.index]);
     }
   }
-  static uint64_t textHash(std::string_view s) {
+  // Every byte of a text, mixed a word at a time (names and operation texts).
+  static uint64_t hashOf(std::string_view s) {
     constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
     uint64_t h = s.size() * k, w;
     size_t i = 0;
@@ -802,7 +792,7 @@ class Builder : public LoadContext {
   uint32_t stamp_ = 0;
   std::vector<std::string_view> rootNames_;
   std::vector<std::string_view> names_;
-  std::vector<uint64_t> fingerprints_;
+  std::vector<uint64_t> nameHashes_;
   SceneObject* copyRoot_ = nullptr;
   std::string copyName_;
   static constexpr uint32_t kNoText = UINT32_MAX;
