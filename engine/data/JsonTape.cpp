@@ -81,10 +81,6 @@ inline bool isDigit(const char* p, const char* end) { return p < end && *p >= '0
 // The worker reads this much between publishing what it wrote: a walk that catches up waits
 // no longer than that takes, and the lines it reads are seldom still being written.
 constexpr size_t kPublishBytes = 4 * 1024;
-// A walk that catches up spins this many pauses (a few tens of microseconds) before it
-// sleeps: the next slice is mostly there by then, and waking costs a system call each side.
-constexpr unsigned kSpins = 32 * 1024;
-
 }  // namespace
 
 struct JsonTape::Worker {
@@ -126,8 +122,10 @@ void JsonTape::work() {
       }
       if (!sliceOnce()) break;
       taken = static_cast<uint32_t>(tokens_.size());
-      published_.store(taken, std::memory_order_release);
-      published_.notify_all();
+      // Against the walk's store of wakeAt_ before it sleeps: one of the two sees the other's.
+      published_.store(taken, std::memory_order_seq_cst);
+      const uint32_t wakeAt = wakeAt_.load(std::memory_order_seq_cst);
+      if (wakeAt != 0 && taken >= wakeAt) published_.notify_all();
     }
     published_.store(taken | kFinished, std::memory_order_release);
     published_.notify_all();
@@ -135,18 +133,20 @@ void JsonTape::work() {
 }
 
 template <class Ready>
-bool JsonTape::await(Ready ready) const {
+bool JsonTape::await(uint32_t wakeAt, Ready ready) const {
   for (unsigned spins = 0;; ++spins) {
     const uint32_t n = published_.load(std::memory_order_acquire);
     if (ready(n & kCountMask)) return true;
     if (n & kFinished) return false;
-    if (spins < kSpins) {
+    if (spins < spinsBeforeSleep_) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
       continue;
     }
-    published_.wait(n, std::memory_order_acquire);
+    wakeAt_.store(wakeAt == kNextToken ? (n & kCountMask) + 1 : wakeAt, std::memory_order_seq_cst);
+    if (published_.load(std::memory_order_seq_cst) == n) published_.wait(n, std::memory_order_acquire);
+    wakeAt_.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -154,7 +154,7 @@ void JsonTape::stop() {
   if (!threaded_) return;
   if (!(published_.load(std::memory_order_acquire) & kFinished)) {
     worker_->cancel.store(true, std::memory_order_relaxed);
-    await([](uint32_t) { return false; });
+    await(kNever, [](uint32_t) { return false; });
     worker_->cancel.store(false, std::memory_order_relaxed);
   }
   threaded_ = false;
@@ -212,7 +212,7 @@ bool JsonTape::readAll(std::string_view text) { return read(text, text.size()) &
 
 bool JsonTape::finish() {
   if (threaded_) {
-    await([](uint32_t) { return false; });
+    await(kNever, [](uint32_t) { return false; });
     return step_ == Step::kDone;
   }
   while (step_ != Step::kDone)
@@ -229,7 +229,7 @@ bool JsonTape::slice() {
 
 void JsonTape::readTo(uint32_t at) const {
   if (threaded_) {
-    if (await([at](uint32_t n) { return at < n; })) return;
+    if (await(at + 1, [at](uint32_t n) { return at < n; })) return;
     if (step_ == Step::kDone) throw std::out_of_range("no such value on the tape");
     throw Refused();
   }
@@ -243,7 +243,7 @@ void JsonTape::readTo(uint32_t at) const {
 uint32_t JsonTape::readToEnd(uint32_t container) const {
   if (threaded_) {
     const Token& t = tokenAt_[container];
-    if (!await([&t](uint32_t) { return endAt(t) != 0; })) throw Refused();
+    if (!await(kNextToken, [&t](uint32_t) { return endAt(t) != 0; })) throw Refused();
     return endAt(t);
   }
   auto& self = const_cast<JsonTape&>(*this);
@@ -255,7 +255,8 @@ uint32_t JsonTape::readToEnd(uint32_t container) const {
 bool JsonTape::readToEndOrPast(uint32_t container, uint32_t at) const {
   if (threaded_) {
     const Token& t = tokenAt_[container];
-    if (!await([&t, at](uint32_t n) { return endAt(t) != 0 || at < n; })) throw Refused();
+    // Closed before `at` is written, it is woken by the token after it or by the end.
+    if (!await(at + 1, [&t, at](uint32_t n) { return endAt(t) != 0 || at < n; })) throw Refused();
     return endAt(t) == at;
   }
   auto& self = const_cast<JsonTape&>(*this);

@@ -185,6 +185,12 @@ class JsonTape {
   void endReading();
   // Texts of at least `bytes` go to the worker from the next `read` on (where there are threads).
   void setWorkerFrom(size_t bytes) { workerFrom_ = bytes; }
+  // A walk that catches up with the worker spins this many pauses before it sleeps (0: it
+  // sleeps at once, as the tests of waking want).
+  void setSpinsBeforeSleep(unsigned pauses) { spinsBeforeSleep_ = pauses; }
+  // A few tens of microseconds: the next slice is mostly there by then, and waking costs a
+  // system call each side.
+  static constexpr unsigned kSpinsBeforeSleep = 32 * 1024;
 
  private:
   friend class TapeValue;
@@ -231,9 +237,12 @@ class JsonTape {
   [[gnu::cold]] void readTo(uint32_t at) const;
   [[gnu::cold]] uint32_t readToEnd(uint32_t container) const;
   [[gnu::cold]] bool readToEndOrPast(uint32_t container, uint32_t at) const;
-  // Waits until `ready(tokens written)` or the worker is done: what `ready` says then.
+  // Waits until `ready(tokens written)` or the worker is done: what `ready` says then. Once
+  // asleep, it is woken when `wakeAt` tokens are written (kNextToken: one more than now) or
+  // the reading ends, not at every slice: each wake costs the worker a system call.
+  static constexpr uint32_t kNextToken = 0, kNever = UINT32_MAX;
   template <class Ready>
-  bool await(Ready ready) const;
+  bool await(uint32_t wakeAt, Ready ready) const;
   struct Worker;
   void work();
   // Tokens handed out so far; a worker's release store follows what they hold.
@@ -305,6 +314,7 @@ class JsonTape {
   const char* escapedAt_ = nullptr;
   bool threaded_ = false;  // this reading is the worker's
   size_t workerFrom_ = kWorkerFromBytes;
+  unsigned spinsBeforeSleep_ = kSpinsBeforeSleep;
   std::unique_ptr<Worker> worker_;
   std::unique_ptr<JsonDocument> materialized_;  // values handed out by materialize()
 
@@ -321,6 +331,7 @@ class JsonTape {
   std::vector<std::string_view> sorted_;
   // Its own cache line: the walk polls it while the worker writes tokens.
   alignas(64) std::atomic<uint32_t> published_{0};  // tokens written, kFinished once done
+  mutable std::atomic<uint32_t> wakeAt_{0};          // a sleeping walk's, 0 while none sleeps
 };
 
 [[gnu::always_inline]] inline rapidjson::Type TapeValue::GetType() const {

@@ -176,7 +176,9 @@ std::string tapeReading(JsonTape& tape, const std::string& text, size_t slice, b
 
 TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySlices) {
   Generator generate(20261224);
-  JsonTape threaded;
+  JsonTape threaded, sleepy;
+  // Every wait of this walk sleeps at once, to be woken by the worker.
+  sleepy.setSpinsBeforeSleep(0);
   size_t taken = 0, refused = 0;
   for (int i = 0; i < 6000; ++i) {
     const std::string text = generate.document();
@@ -200,6 +202,7 @@ TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySli
     // One tape and its worker for every text, as a loader keeps it.
     for (size_t slice : {size_t{1}, size_t{7}, size_t{64}})
       ASSERT_EQ(tapeReading(threaded, text, slice, true), expected) << "slice " << slice << " on the worker";
+    ASSERT_EQ(tapeReading(sleepy, text, 7, true), expected) << "sleeping on the worker";
   }
   // The generator is worth its time only if it makes plenty of both.
   EXPECT_GT(taken, 1000u);
