@@ -329,9 +329,20 @@ void loadScene(benchmark::State& state, size_t fanout) {
     seconds += s;
     scene.reset();
   }
+  // Loaded again after loads and unloads, do the objects still lie in the order they are
+  // made? Scrambled, a large scene's load misses the cache more.
+  scene = ts::SceneLoader::load(engine, kFile, text, 1);
+  size_t ascending = 0;
+  const ts::SceneObject* previous = nullptr;
+  scene->visit([&](ts::SceneObject& o) {
+    ascending += previous && &o > previous;
+    previous = &o;
+  });
+  scene.reset();
   const double objects = static_cast<double>(state.iterations()) * static_cast<double>(n);
   const double dn = static_cast<double>(n);
   state.counters["objects"] = dn;
+  state.counters["objects_in_address_order"] = static_cast<double>(ascending) / (dn - 1);
   state.counters["ns_per_object"] = seconds * 1e9 / objects;
   state.counters["us_per_object"] = seconds * 1e6 / objects;
   state.counters["components_per_object"] = static_cast<double>(built.components) / dn;

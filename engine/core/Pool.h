@@ -45,6 +45,9 @@ inline void* allocate(size_t bytes) {
   if (!head) return refill(sizeClass);
   FreeBlock* block = head;
   head = block->next;
+  // The next block of this size, for the next object made: on the list since a large scene
+  // went, it is seldom still in the cache.
+  __builtin_prefetch(head, 1);
   return block;
 }
 

@@ -28,6 +28,7 @@ Scene::~Scene() {
   // Children before parents is not needed: every object expires its own Refs.
   scripts_.clear();
   pendingStart_.clear();
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) it->reset();  // see ~SceneObject
   roots_.clear();
   graveyard_.clear();
   objectGraveyard_.clear();

@@ -15,6 +15,11 @@ SceneObject::~SceneObject() {
     c->expireRefs();
     c->onDetach();
   }
+  // In the reverse of the order a load makes them (children, their list, components): the
+  // free lists then hand the next load its blocks in address order again, not scrambled.
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) it->reset();
+  ObjectList().swap(children_);
+  for (auto it = components_.rbegin(); it != components_.rend(); ++it) it->reset();
 }
 
 std::string SceneObject::path() const {
