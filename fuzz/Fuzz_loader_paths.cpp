@@ -212,7 +212,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ts::Engine engine(ts::EngineOptions{});
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  Outcome tape = load(engine, text, Reading::kTapeOnly);
+  // Half the inputs are read by the tape's worker while the builder walks behind it.
+  Outcome tape = load(engine, text, size % 2 ? Reading::kTapeOnWorker : Reading::kTapeOnly);
   if (!tape.messages.empty()) __builtin_trap();  // the tape declines; it never reports
   Outcome dom = load(engine, text, Reading::kDomOnly);
   if (tape.scene && tape != dom) disagree("the tape built what the DOM builds otherwise", "tape", tape, "dom", dom);

@@ -1098,7 +1098,8 @@ std::unique_ptr<Scene> buildFromTape(Engine& engine, const std::string& file, co
 
 // The first try at a file: read into a tape and built in one go, no DOM. Null when the tape
 // does not take the text or the scene has any error: the DOM's reading says what and where.
-std::unique_ptr<Scene> loadFromTape(Engine& engine, const std::string& file, std::string_view text, int index) {
+std::unique_ptr<Scene> loadFromTape(Engine& engine, const std::string& file, std::string_view text, int index,
+                                    bool onWorker) {
   static thread_local JsonTape shared;
   static thread_local bool busy = false;
   std::optional<JsonTape> own;
@@ -1109,11 +1110,14 @@ std::unique_ptr<Scene> loadFromTape(Engine& engine, const std::string& file, std
     bool mine;
     ~Release() {
       tape.endReading();
+      tape.setWorkerFrom(JsonTape::kWorkerFromBytes);
       if (mine) busy = false;
     }
   } release{tape, busy, !busy};
   busy = true;
-  if (!tape.read(text)) return nullptr;
+  if (onWorker) tape.setWorkerFrom(0);
+  // On the worker in slices of a few values: the walk catches up with it all the time.
+  if (!tape.read(text, onWorker ? 64 : JsonTape::kSliceBytes)) return nullptr;
   std::optional<Builder> builder;
   try {
     std::unique_ptr<Scene> scene = buildFromTape(engine, file, tape.root(), index, builder);
@@ -1130,8 +1134,10 @@ void Builder::setEnabledQuietly(Component& c, bool on) { c.initEnabled(on); }
 
 std::unique_ptr<Scene> SceneLoader::load(Engine& engine, const std::string& file,
                                          std::string_view text, int index, Reading reading) {
-  if (reading != Reading::kDomOnly)
-    if (auto scene = loadFromTape(engine, file, text, index); scene || reading == Reading::kTapeOnly) return scene;
+  if (reading != Reading::kDomOnly) {
+    const bool onWorker = reading == Reading::kTapeOnWorker;
+    if (auto scene = loadFromTape(engine, file, text, index, onWorker); scene || reading != Reading::kAny) return scene;
+  }
   auto doc = std::make_shared<JsonDocument>();
   parseJson(*doc, text, file);
   std::optional<Builder> builder;

@@ -32,9 +32,11 @@ class SceneLoader {
  public:
   // How a file is read. A load reads it first into a JsonTape and builds the scene in that one
   // pass; a file the tape does not take, or with any error, is read again into RapidJSON's
-  // DOM, and built from there with every message's line and column. The other two are for
-  // tests that compare the readings: kTapeOnly gives null where the DOM would be needed.
-  enum class Reading { kAny, kTapeOnly, kDomOnly };
+  // DOM, and built from there with every message's line and column. The others are for
+  // tests that compare the readings: kTapeOnly gives null where the DOM would be needed;
+  // kTapeOnWorker does the same with the tape's worker reading all but the first few values,
+  // whatever the size (a load hands it only large files).
+  enum class Reading { kAny, kTapeOnly, kTapeOnWorker, kDomOnly };
 
   // `file` names the scene in messages; `index` is its SceneIndex.
   static std::unique_ptr<Scene> load(Engine& engine, const std::string& file, std::string_view text,

@@ -88,6 +88,7 @@ TEST(SceneReading, EveryFileOfTheGameBuildsTheSameSceneInOnePassAsFromTheDom) {
     const std::string onePass = outcome(path, text, SceneLoader::Reading::kTapeOnly);
     ASSERT_NE(onePass, "(not taken)");
     EXPECT_EQ(onePass, outcome(path, text, SceneLoader::Reading::kDomOnly));
+    EXPECT_EQ(onePass, outcome(path, text, SceneLoader::Reading::kTapeOnWorker));
   }
 }
 
@@ -99,6 +100,8 @@ TEST(SceneReading, TestAndFuzzFilesGiveTheSameSceneOrTheSameMessagesEitherWay) {
     SCOPED_TRACE(path);
     const std::string text = readTextFile(path);
     EXPECT_EQ(outcome(path, text, SceneLoader::Reading::kAny), outcome(path, text, SceneLoader::Reading::kDomOnly));
+    EXPECT_EQ(outcome(path, text, SceneLoader::Reading::kTapeOnWorker),
+              outcome(path, text, SceneLoader::Reading::kTapeOnly));
   }
 }
 
