@@ -291,7 +291,17 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void loadScene(benchmark::State& state, size_t fanout) {
+// Writing more than the last-level cache holds: what a load reads and writes next comes from
+// memory, as a file read long before and a scene freed long before would.
+void evictCaches() {
+  static std::vector<char> junk(96u << 20);
+  // A byte a line, by plain stores: memset writes this much past the caches.
+  for (size_t i = 0; i < junk.size(); i += 64) ++junk[i];
+  benchmark::DoNotOptimize(junk.data());
+  benchmark::ClobberMemory();
+}
+
+void loadScene(benchmark::State& state, size_t fanout, bool cold = false) {
   const auto n = static_cast<size_t>(state.range(0));
   const std::string& text = sceneText(n, fanout);
   ts::Engine engine{ts::EngineOptions{}};
@@ -320,6 +330,7 @@ void loadScene(benchmark::State& state, size_t fanout) {
   double seconds = 0.0;
   long faults = 0;
   for (auto _ : state) {
+    if (cold) evictCaches();
     const long faults0 = minorFaults();
     auto t0 = std::chrono::steady_clock::now();
     scene = ts::SceneLoader::load(engine, kFile, text, 1);
@@ -354,6 +365,13 @@ void loadScene(benchmark::State& state, size_t fanout) {
 
 void BM_LoadScene(benchmark::State& state) { loadScene(state, kFanout); }
 BENCHMARK(BM_LoadScene)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the caches emptied before each load. Repeated, a load of 10^4 objects finds
+// its file (8 MB), tape and freed scene in the last-level cache; one of 10^5 (93 MB) never
+// does: this one compares the two sizes on equal terms.
+void BM_LoadSceneCold(benchmark::State& state) { loadScene(state, kFanout, true); }
+BENCHMARK(BM_LoadSceneCold)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Times `parse(doc, text)` on a fresh document per iteration, freeing included (a load
