@@ -412,10 +412,8 @@ inline bool JsonTape::quickNumber(const char*& p, const char* end) {
   const char* const last = end - q > 9 ? q + 9 : end;
   for (uint32_t d; q < last && (d = static_cast<uint32_t>(static_cast<unsigned char>(*q)) - '0') < 10; ++q) v = v * 10 + d;
   if (q < end && ((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) return number(p, end);
-  tokens_.push_back({static_cast<uint32_t>(numbers_.size()),
-                     rapidjson::kNumberType | (minus ? Number::kInt : Number::kUint) << kSizeShift});
-  numbers_.push_back(minus ? Number{-static_cast<double>(v), {-static_cast<int64_t>(v)}}
-                           : Number{static_cast<double>(v), {static_cast<int64_t>(v)}});
+  // Nine digits: within 32 bits either way.
+  tokens_.push_back({minus ? 0u - v : v, rapidjson::kNumberType | (minus ? Number::kInt : Number::kUint) << kSizeShift});
   p = q;
   return true;
 }
@@ -571,10 +569,18 @@ bool JsonTape::number(const char*& p, const char* end) {
     } sink{n, type};
     if (!json::storeNumber(start, static_cast<size_t>(p - start), sink)) return false;
   }
-  tokens_.push_back({static_cast<uint32_t>(numbers_.size()),
-                     rapidjson::kNumberType | static_cast<uint32_t>(type) << kSizeShift});
-  numbers_.push_back(n);
+  pushNumber(type, n);
   return true;
+}
+
+void JsonTape::pushNumber(Number::Type type, const Number& n) {
+  const uint32_t word = rapidjson::kNumberType | static_cast<uint32_t>(type) << kSizeShift;
+  if (inToken(type)) {
+    tokens_.push_back({static_cast<uint32_t>(n.u), word});
+    return;
+  }
+  tokens_.push_back({static_cast<uint32_t>(numbers_.size()), word});
+  numbers_.push_back(n);
 }
 
 // --- TapeValue
@@ -601,13 +607,13 @@ void TapeValue::copyTo(JsonValue& out, JsonDocument::AllocatorType& alloc) const
     case rapidjson::kTrueType: out.SetBool(GetBool()); return;
     case rapidjson::kStringType: out.SetString(GetString(), GetStringLength(), alloc); return;
     case rapidjson::kNumberType: {
-      const Number& n = tape_->numberAt_[tape_->token(at_).at];
+      const uint32_t at = tape_->token(at_).at;
       switch (numberType()) {
-        case Number::kInt: out.SetInt(static_cast<int>(n.i)); return;
-        case Number::kUint: out.SetUint(static_cast<unsigned>(n.u)); return;
-        case Number::kInt64: out.SetInt64(n.i); return;
-        case Number::kUint64: out.SetUint64(n.u); return;
-        case Number::kDouble: out.SetDouble(n.d); return;
+        case Number::kInt: out.SetInt(static_cast<int32_t>(at)); return;
+        case Number::kUint: out.SetUint(at); return;
+        case Number::kInt64: out.SetInt64(tape_->numberAt_[at].i); return;
+        case Number::kUint64: out.SetUint64(tape_->numberAt_[at].u); return;
+        case Number::kDouble: out.SetDouble(tape_->numberAt_[at].d); return;
       }
       return;
     }

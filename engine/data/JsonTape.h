@@ -197,7 +197,8 @@ class JsonTape {
   friend class TapeArrayIterator;
   friend class TapeMemberIterator;
   // `at`: a string's byte offset (in the text, or with kEscaped in the buffer of copies), a
-  // number's place in numbers_, a container's end. `word`: the kind in the low 3 bits, then
+  // 32-bit number's own bits (kInt, kUint) or a wider number's place in numbers_, a
+  // container's end. `word`: the kind in the low 3 bits, then
   // kEscaped, then a string's length or a container's count of entries.
   struct Token {
     uint32_t at;
@@ -205,7 +206,9 @@ class JsonTape {
   };
   static constexpr uint32_t kKindMask = 7, kEscaped = 8, kSizeShift = 4;
   // A number as RapidJSON stores it: its type (which of RapidJSON's five calls it takes, in a
-  // number token's size bits), its value as a double, and as an integer when it is one.
+  // number token's size bits), its value as a double, and as an integer when it is one. Most
+  // numbers of a scene fit in 32 bits and stay in their token: the walk reads no second line
+  // for them, and a large file's tape is a fifth smaller.
   struct Number {
     enum Type : uint32_t { kInt, kUint, kInt64, kUint64, kDouble };
     double d;
@@ -214,6 +217,8 @@ class JsonTape {
       uint64_t u;
     };
   };
+  [[gnu::always_inline]] static bool inToken(uint32_t type) { return type <= Number::kUint; }
+  void pushNumber(Number::Type type, const Number& n);
   struct Open {
     uint32_t token;
     uint32_t count;
@@ -343,13 +348,22 @@ class JsonTape {
 [[gnu::always_inline]] inline bool TapeValue::IsInt() const {
   if (!IsNumber()) return false;
   const auto type = numberType();
-  return type == JsonTape::Number::kInt ||
-         (type == JsonTape::Number::kUint && tape_->numberAt_[tape_->token(at_).at].u <= INT32_MAX);
+  return type == JsonTape::Number::kInt || (type == JsonTape::Number::kUint && tape_->token(at_).at <= INT32_MAX);
 }
 
-[[gnu::always_inline]] inline int TapeValue::GetInt() const { return static_cast<int>(tape_->numberAt_[tape_->token(at_).at].i); }
+[[gnu::always_inline]] inline int TapeValue::GetInt() const {
+  const uint32_t at = tape_->token(at_).at;
+  return JsonTape::inToken(numberType()) ? static_cast<int>(at) : static_cast<int>(tape_->numberAt_[at].i);
+}
 
-[[gnu::always_inline]] inline double TapeValue::GetDouble() const { return tape_->numberAt_[tape_->token(at_).at].d; }
+[[gnu::always_inline]] inline double TapeValue::GetDouble() const {
+  const uint32_t at = tape_->token(at_).at;
+  switch (numberType()) {
+    case JsonTape::Number::kInt: return static_cast<int32_t>(at);
+    case JsonTape::Number::kUint: return at;
+    default: return tape_->numberAt_[at].d;
+  }
+}
 
 [[gnu::always_inline]] inline const char* TapeValue::GetString() const { return tape_->stringAt(at_).data(); }
 [[gnu::always_inline]] inline rapidjson::SizeType TapeValue::GetStringLength() const {

@@ -209,6 +209,38 @@ TEST(JsonTape, TakesAGeneratedTextExactlyWhenTheDomDoesAndGivesItsValuesInAnySli
   EXPECT_GT(refused, 300u);
 }
 
+// Numbers of 32 bits are kept in their token and wider ones beside the tape: each answers
+// the loader's questions as the DOM's value does, at the edges of every width and past them.
+TEST(JsonTape, NumbersAnswerAsTheDomsDoAtEveryWidth) {
+  static const char* const kNumbers[] = {
+      "0",          "-0",          "7",          "-7",          "999999999",   "-999999999", "1000000000",
+      "-1000000000", "2147483647",  "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
+      "-9223372036854775808",     "9223372036854775807",        "18446744073709551615",   "0.5",
+      "-2.25",      "1e3",         "123456789012345678901234567890"};
+  std::string text = "[";
+  for (const char* n : kNumbers) text += std::string(text.size() > 1 ? "," : "") + n;
+  text += "]";
+  JsonDocument doc;
+  parseJson(doc, text, "t.json");
+  for (bool worker : {false, true}) {
+    JsonTape tape;
+    tape.setWorkerFrom(worker ? 0 : SIZE_MAX);
+    ASSERT_TRUE(tape.read(text, 3));
+    const TapeValue list = tape.root();
+    ASSERT_EQ(list.Size(), std::size(kNumbers));
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+      const TapeValue v = list[i];
+      const JsonValue& d = doc[i];
+      SCOPED_TRACE(std::string(kNumbers[i]) + (worker ? " on the worker" : ""));
+      ASSERT_TRUE(v.IsNumber());
+      EXPECT_EQ(v.IsInt(), d.IsInt());
+      if (d.IsInt()) EXPECT_EQ(v.GetInt(), d.GetInt());
+      EXPECT_EQ(v.GetDouble(), d.GetDouble());
+    }
+    ASSERT_TRUE(tape.finish());
+  }
+}
+
 // Both JSON readers skip blanks this way: every blank (and no other byte) is skipped, in runs
 // that end anywhere in a sixteen-byte step or in the tail, with or without SSE2.
 TEST(JsonScan, SkipsExactlyTheBlanksWhereverARunEnds) {
