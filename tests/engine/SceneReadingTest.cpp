@@ -170,6 +170,8 @@ TEST(SceneReading, ReferencesInEveryDirectionBuildTheSameSceneFromTheTape) {
     const std::string tape = outcome("s.json", c.scene, SceneLoader::Reading::kTapeOnly);
     ASSERT_NE(tape, "(not taken)") << outcome("s.json", c.scene, SceneLoader::Reading::kDomOnly);
     EXPECT_EQ(tape, outcome("s.json", c.scene, SceneLoader::Reading::kDomOnly));
+    // The dump names the second text as a reference to it is written, not as the first.
+    EXPECT_NE(tape.find("\"second\":\"Root/A#ScreenText:1\""), std::string::npos) << tape;
   }
 
   // What never resolves is not taken, and the DOM names it, its nearest name beside it.
