@@ -105,20 +105,9 @@ void FieldTraits<Ref<SceneObject>>::write(const Ref<SceneObject>& v, JsonWriter&
   else w.Null();
 }
 
-// Written as a reference is read: the second component of its class on the object is
-// "A/B#Type:1", not the first one's "A/B#Type".
 void writeComponentRef(const Component* c, JsonWriter& w) {
-  if (!c) {
-    w.Null();
-    return;
-  }
-  int index = 0;
-  for (const auto& k : c->object().components()) {
-    if (k.get() == c) break;
-    index += k->className() == c->className();
-  }
-  const std::string path = index == 0 ? c->path() : c->path() + ":" + std::to_string(index);
-  w.String(path);
+  if (c) w.String(c->path());
+  else w.Null();
 }
 
 template <class V>

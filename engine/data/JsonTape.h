@@ -198,8 +198,8 @@ class JsonTape {
   friend class TapeMemberIterator;
   // `at`: a string's byte offset (in the text, or with kEscaped in the buffer of copies), a
   // 32-bit number's own bits (kInt, kUint) or a wider number's place in numbers_, a
-  // container's end. `word`: the kind in the low 3 bits, then
-  // kEscaped, then a string's length or a container's count of entries.
+  // container's end. `word`: the kind in the low 3 bits, then kEscaped, then a string's
+  // length or a container's count of entries.
   struct Token {
     uint32_t at;
     uint32_t word;
@@ -208,7 +208,7 @@ class JsonTape {
   // A number as RapidJSON stores it: its type (which of RapidJSON's five calls it takes, in a
   // number token's size bits), its value as a double, and as an integer when it is one. Most
   // numbers of a scene fit in 32 bits and stay in their token: the walk reads no second line
-  // for them, and a large file's tape is a fifth smaller.
+  // for them, and the tape holds no record of them.
   struct Number {
     enum Type : uint32_t { kInt, kUint, kInt64, kUint64, kDouble };
     double d;

@@ -24,7 +24,15 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !removed_ && owner_->activeInHierarchy();
 }
 
-std::string Component::path() const { return owner_->path() + "#" + className(); }
+std::string Component::path() const {
+  std::string p = owner_->path() + "#" + className();
+  int index = 0;
+  for (const auto& c : owner_->components()) {
+    if (c.get() == this) return index == 0 ? p : p + ":" + std::to_string(index);
+    index += c->className() == className();
+  }
+  return p;  // no longer on its object
+}
 
 void Component::markRemoved() {
   removed_ = true;

@@ -38,7 +38,8 @@ class Component : public Tracked {
   // Marked for removal at the end of the frame, or already removed.
   bool removed() const { return removed_; }
 
-  // "Path/To/Object#Class" — for messages.
+  // "Path/To/Object#Class", or "#Class:1" for the second of its class on the object: the
+  // reference a scene file would write, for messages and dumps.
   std::string path() const;
 
   // A component owned by another one instead of listed on an object (a state callback):
